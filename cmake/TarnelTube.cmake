@@ -1,0 +1,28 @@
+# Build helpers shared by every folder.
+
+# JUCE module options. The shared-code library, both deliverables and every
+# program that links the library must see the same values.
+add_library(tt_juce_config INTERFACE)
+target_compile_definitions(tt_juce_config INTERFACE
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_JACK=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# Warnings for our own sources only; JUCE's module sources keep their own.
+set(TT_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+if(TT_WERROR)
+    list(APPEND TT_WARNING_FLAGS -Werror)
+endif()
+
+# tt_add_sources(<target> <files...>): add our own sources with our warning set.
+function(tt_add_sources target)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TT_WARNING_FLAGS}")
+endfunction()

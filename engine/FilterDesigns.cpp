@@ -1,0 +1,115 @@
+#include "FilterDesigns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+struct Terms
+{
+    double cs, sn, alpha;
+};
+
+Terms commonTerms (double fs, double f, double q)
+{
+    const double limited = std::min (f, 0.45 * fs);
+    const double w0 = twoPi * limited / fs;
+    const double sn = std::sin (w0);
+    return { std::cos (w0), sn, sn / (2.0 * q) };
+}
+
+void store (Biquad& filter, double b0, double b1, double b2, double a0, double a1, double a2)
+{
+    filter.b0 = b0 / a0;
+    filter.b1 = b1 / a0;
+    filter.b2 = b2 / a0;
+    filter.a1 = a1 / a0;
+    filter.a2 = a2 / a0;
+}
+} // namespace
+
+void designLowPass (Biquad& filter, double fs, double f, double q)
+{
+    const auto t = commonTerms (fs, f, q);
+    store (filter, (1.0 - t.cs) * 0.5, 1.0 - t.cs, (1.0 - t.cs) * 0.5,
+           1.0 + t.alpha, -2.0 * t.cs, 1.0 - t.alpha);
+}
+
+void designHighPass (Biquad& filter, double fs, double f, double q)
+{
+    const auto t = commonTerms (fs, f, q);
+    store (filter, (1.0 + t.cs) * 0.5, -(1.0 + t.cs), (1.0 + t.cs) * 0.5,
+           1.0 + t.alpha, -2.0 * t.cs, 1.0 - t.alpha);
+}
+
+void designPeak (Biquad& filter, double fs, double f, double q, double gainDb)
+{
+    const auto t = commonTerms (fs, f, q);
+    const double A = std::pow (10.0, gainDb / 40.0);
+    store (filter, 1.0 + t.alpha * A, -2.0 * t.cs, 1.0 - t.alpha * A,
+           1.0 + t.alpha / A, -2.0 * t.cs, 1.0 - t.alpha / A);
+}
+
+void designLowShelf (Biquad& filter, double fs, double f, double q, double gainDb)
+{
+    const auto t = commonTerms (fs, f, q);
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double beta = 2.0 * std::sqrt (A) * t.alpha;
+    store (filter,
+           A * ((A + 1.0) - (A - 1.0) * t.cs + beta),
+           2.0 * A * ((A - 1.0) - (A + 1.0) * t.cs),
+           A * ((A + 1.0) - (A - 1.0) * t.cs - beta),
+           (A + 1.0) + (A - 1.0) * t.cs + beta,
+           -2.0 * ((A - 1.0) + (A + 1.0) * t.cs),
+           (A + 1.0) + (A - 1.0) * t.cs - beta);
+}
+
+void designHighShelf (Biquad& filter, double fs, double f, double q, double gainDb)
+{
+    const auto t = commonTerms (fs, f, q);
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double beta = 2.0 * std::sqrt (A) * t.alpha;
+    store (filter,
+           A * ((A + 1.0) + (A - 1.0) * t.cs + beta),
+           -2.0 * A * ((A - 1.0) + (A + 1.0) * t.cs),
+           A * ((A + 1.0) + (A - 1.0) * t.cs - beta),
+           (A + 1.0) - (A - 1.0) * t.cs + beta,
+           2.0 * ((A - 1.0) - (A + 1.0) * t.cs),
+           (A + 1.0) - (A - 1.0) * t.cs - beta);
+}
+
+float onePoleCoef (double seconds, double fs)
+{
+    return (float) (1.0 - std::exp (-1.0 / std::max (seconds * fs, 1.0e-6)));
+}
+
+float dbToGain (float dB)
+{
+    return std::exp (dB * 0.115129247f);
+}
+
+float powerToDb (float meanSquare)
+{
+    return std::log (meanSquare + 1.0e-20f) * 4.3429446f;
+}
+
+float softKnee (float x, float width)
+{
+    const float half = width * 0.5f;
+    if (x <= -half)
+        return 0.0f;
+    if (x >= half)
+        return x;
+    const float d = x + half;
+    return d * d / (2.0f * width);
+}
+
+float tubeShape (float u, float clipBlend)
+{
+    const float t = std::tanh (u);
+    if (clipBlend > 0.0f)
+        return t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend;
+    return t;
+}

@@ -1,0 +1,6 @@
+#include "TarnelTubeProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarnelTubeProcessor();
+}
