@@ -1,0 +1,254 @@
+#include "KitTestEditor.h"
+#include "kit/HxLookAndFeel.h"
+#include "kit/RackDrawing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::int64 imageChecksum (const juce::Image& image)
+{
+    juce::int64 hash = 1469598103934665603LL;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            hash = (hash ^ (juce::int64) image.getPixelAt (x, y).getARGB()) * 1099511628211LL;
+
+    return hash;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+void expectNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << actual.toDisplayString (true);
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance) << actual.toDisplayString (true);
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance) << actual.toDisplayString (true);
+}
+
+TEST (KitRender, NoiseTextureIsTheSameEveryRun)
+{
+    const auto noise = makeNoiseTexture();
+    ASSERT_EQ (noise.getWidth(), 128);
+    ASSERT_EQ (noise.getHeight(), 128);
+    EXPECT_TRUE (noise.hasAlphaChannel());
+
+    EXPECT_TRUE (sameImage (noise, makeNoiseTexture()));
+    EXPECT_TRUE (sameImage (noise, getNoiseTexture()));
+
+    // Recorded from the fixed seed; any change of seed, order or alpha rule moves it.
+    const auto first = noise.getPixelAt (0, 0);
+    EXPECT_EQ (first.getAlpha(), 0xa9);
+    EXPECT_GE (first.getRed(), 0xfc); // a white speck
+    EXPECT_EQ (imageChecksum (noise), -3947032153824898553LL);
+}
+
+struct CacheStep
+{
+    float scale;
+    int width;
+    bool rerenders;
+    int imageSize;
+};
+
+TEST (KitRender, RenderCachedRedrawsOnlyOnPixelSizeOrScaleChange)
+{
+    const CacheStep steps[] = {
+        { 1.0f, 100, true, 100 },    // first paint
+        { 1.0f, 100, false, 100 },   // same size and scale
+        { 1.0005f, 100, false, 100 }, // scale moved by less than 0.001
+        { 1.002f, 100, true, 100 },  // same image size, scale moved enough
+        { 1.01f, 100, true, 101 },   // the image grows
+        { 1.01f, 100, false, 101 },
+        { 1.01f, 50, true, 50 },     // new bounds
+        { 2.0f, 50, true, 100 },
+    };
+
+    juce::Image cache;
+    float cachedScale = 0.0f;
+    int renders = 0;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.scale) + " " + juce::String (step.width));
+        juce::Image target (juce::Image::ARGB, 300, 300, true);
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (step.scale));
+
+        const int before = renders;
+        renderCached (g, { 0, 0, step.width, step.width }, true, cache, cachedScale, [&renders] (juce::Graphics& cg) {
+            ++renders;
+            cg.fillAll (juce::Colours::red);
+        });
+
+        EXPECT_EQ (renders - before, step.rerenders ? 1 : 0);
+        EXPECT_EQ (cache.getWidth(), step.imageSize);
+        EXPECT_EQ (cache.getHeight(), step.imageSize);
+        EXPECT_EQ (cache.getFormat(), juce::Image::RGB);
+        EXPECT_EQ (target.getPixelAt (10, 10).getARGB(), 0xffff0000u);
+    }
+}
+
+TEST (KitRender, RackRenderingIsStableAndEngraved)
+{
+    auto render = [] {
+        RackPanel rack ("TARNEL TUBE", "TUBE SATURATION", KitTestEditor::darkPalette());
+        rack.setSize (1200, 560);
+        return paintComponent (rack);
+    };
+
+    const auto image = render();
+    EXPECT_TRUE (sameImage (image, render())); // noise and hairlines come from fixed seeds
+
+    // The outer edge of each ear is the lighter one.
+    EXPECT_GT (image.getPixelAt (2, 150).getBrightness(), image.getPixelAt (26, 150).getBrightness());
+    EXPECT_GT (image.getPixelAt (1197, 150).getBrightness(), image.getPixelAt (1172, 150).getBrightness());
+
+    // Header hairlines: a dark line at y 53 above a light one at y 54, from x 44 to 1156.
+    for (const int x : { 44, 600, 1155 })
+    {
+        SCOPED_TRACE (x);
+        EXPECT_LT (image.getPixelAt (x, 53).getBrightness(), image.getPixelAt (x, 52).getBrightness());
+        EXPECT_GT (image.getPixelAt (x, 54).getBrightness(), image.getPixelAt (x, 53).getBrightness());
+    }
+
+    // The title is drawn in the palette's title colour inside the title box.
+    int titlePixels = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 44; x < 400; ++x)
+            if (std::abs (image.getPixelAt (x, y).getRed() - 0xc8) < 8 && std::abs (image.getPixelAt (x, y).getGreen() - 0x89) < 8)
+                ++titlePixels;
+    EXPECT_GT (titlePixels, 200);
+}
+
+TEST (KitRender, EditorFillShowsBeyondTheLargestRack)
+{
+    KitTestProcessor processor;
+    KitTestEditor editor (processor);
+    editor.setSize (2400, 1120);
+
+    const auto image = paintComponent (editor);
+    EXPECT_EQ (image.getPixelAt (2000, 100).getARGB(), 0xff191613u);
+    EXPECT_EQ (image.getPixelAt (100, 1000).getARGB(), 0xff191613u);
+    EXPECT_NE (image.getPixelAt (1500, 600).getARGB(), 0xff191613u);
+}
+
+// A text button painted by the kit look-and-feel onto a plain background.
+struct ButtonCase
+{
+    const char* what;
+    bool on, enabled, down;
+    juce::uint32 background;
+    juce::uint32 top, bottom; // face colours near its top and bottom edges
+};
+
+TEST (KitRender, TextButtonFaces)
+{
+    const ButtonCase cases[] = {
+        { "off", false, true, false, 0xff000000, 0xff45454b, 0xff2c2c31 },
+        { "on", true, true, false, 0xff000000, 0xfff67a28, 0xffcf5a0c },
+        // disabled: the face at alpha 115 over black
+        { "disabled off", false, false, false, 0xff000000, 0xff1f1f22, 0xff141416 },
+        // pressed: both ends darkened by 0.15
+        { "pressed off", false, true, true, 0xff000000, 0xff3c3c41, 0xff26262a },
+    };
+
+    HxLookAndFeel lnf;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::TextButton button;
+        button.setLookAndFeel (&lnf);
+        button.setSize (120, 200);
+        button.setToggleState (c.on, juce::dontSendNotification);
+        button.setEnabled (c.enabled);
+        if (c.down)
+            button.setState (juce::Button::buttonDown);
+
+        juce::Image image (juce::Image::ARGB, 120, 200, false);
+        image.clear (image.getBounds(), juce::Colour (c.background));
+        {
+            juce::Graphics g (image);
+            button.paintEntireComponent (g, true);
+        }
+
+        expectNear (image.getPixelAt (60, 5), juce::Colour (c.top), 1);
+        expectNear (image.getPixelAt (60, 195), juce::Colour (c.bottom), 1);
+        button.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (KitRender, PressedButtonDropsItsShadowAndSinks)
+{
+    HxLookAndFeel lnf;
+
+    for (const bool down : { false, true })
+    {
+        SCOPED_TRACE (down);
+        juce::TextButton button;
+        button.setLookAndFeel (&lnf);
+        button.setSize (120, 40);
+        if (down)
+            button.setState (juce::Button::buttonDown);
+
+        juce::Image image (juce::Image::ARGB, 120, 40, false);
+        image.clear (image.getBounds(), juce::Colours::white);
+        {
+            juce::Graphics g (image);
+            button.paintEntireComponent (g, true);
+        }
+
+        // Row 0 shows only the shadow; row 1 is face unless the face sank to y 2,
+        // where only the edge of its outline reaches row 1.
+        EXPECT_EQ (image.getPixelAt (60, 0).getARGB() == 0xffffffffu, down);
+        EXPECT_EQ (image.getPixelAt (60, 1).getBrightness() > 0.6f, down);
+        EXPECT_LT (image.getPixelAt (60, 5).getBrightness(), 0.5f);
+        button.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (KitRender, OnColourPropertyReplacesTheAccent)
+{
+    HxLookAndFeel lnf;
+    const juce::Colour custom (0xff2060c0);
+
+    juce::TextButton button;
+    button.setLookAndFeel (&lnf);
+    button.setSize (120, 200);
+    button.setToggleState (true, juce::dontSendNotification);
+    button.getProperties().set ("onColour", "#ff2060c0");
+
+    juce::Image image (juce::Image::ARGB, 120, 200, false);
+    image.clear (image.getBounds(), juce::Colours::black);
+    {
+        juce::Graphics g (image);
+        button.paintEntireComponent (g, true);
+    }
+
+    expectNear (image.getPixelAt (60, 5), custom.brighter (0.12f), 1);
+    expectNear (image.getPixelAt (60, 195), custom.darker (0.18f), 1);
+    button.setLookAndFeel (nullptr);
+}
+
+TEST (KitRender, TextButtonFontHeights)
+{
+    HxLookAndFeel lnf;
+    juce::TextButton button;
+    const float cases[][2] = { { 18, 9.0f }, { 24, 10.08f }, { 30, 11.0f } };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (lnf.getTextButtonFont (button, (int) c[0]).getHeight(), c[1], 1e-4);
+}
+} // namespace

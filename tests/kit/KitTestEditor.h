@@ -1,0 +1,49 @@
+#pragma once
+
+#include "kit/HxEditorBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A processor with no audio work: it only gives a kit editor something to attach to.
+class KitTestProcessor : public juce::AudioProcessor
+{
+public:
+    KitTestProcessor();
+
+    const juce::String getName() const override { return "KitTest"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// The kit frame as a product editor uses it, with nothing on the face.
+class KitTestEditor : public HxEditorBase
+{
+public:
+    explicit KitTestEditor (juce::AudioProcessor& owner, const HxPalette& palette = darkPalette(),
+                            float minScale = 0.6f);
+
+    static HxPalette darkPalette();
+    static HxPalette lightPalette();
+
+    void tick() override { ++ticks; }
+
+    RackPanel& getRack() noexcept { return rack; }
+    int ticks = 0;
+};
+
+// Paints a component and its children into an image of its own size.
+juce::Image paintComponent (juce::Component& component);

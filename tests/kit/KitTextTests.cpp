@@ -1,0 +1,132 @@
+#include "kit/HxFonts.h"
+#include "kit/RackPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
+{
+    juce::String s;
+    for (auto c : codes)
+        s += juce::String::charToString (c);
+    return s;
+}
+
+struct RepairCase
+{
+    const char* what;
+    juce::String input;
+    juce::String expected;
+};
+
+TEST (KitText, RepairMisdecodedUtf8)
+{
+    const juce::String gruen = fromCodePoints ({ 'g', 'r', 0xfc, 'n' });
+    const juce::String misread = fromCodePoints ({ 'g', 'r', 0xc3, 0xbc, 'n' });
+    const juce::String badBytes = fromCodePoints ({ 0xc3, 0x28 });
+    const juce::String withEuro = fromCodePoints ({ 0xc3, 0xbc, ' ', 0x20ac });
+
+    const RepairCase cases[] = {
+        { "misread umlaut", misread, gruen },
+        { "already right", gruen, gruen },
+        { "not valid UTF-8", badBytes, badBytes },
+        { "a character above Latin-1", withEuro, withEuro },
+        { "ASCII", "TUBE SATURATION", "TUBE SATURATION" },
+        { "empty", {}, {} },
+        { "e acute", fromCodePoints ({ 0xc3, 0xa9 }), fromCodePoints ({ 0xe9 }) },
+        { "middle dot in a sentence", fromCodePoints ({ 'a', ' ', 0xc2, 0xb7, ' ', 'b' }),
+          fromCodePoints ({ 'a', ' ', 0xb7, ' ', 'b' }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (repairMisdecodedUtf8 (c.input), c.expected);
+    }
+}
+
+struct CollapseCase
+{
+    const char* input;
+    const char* expected;
+};
+
+TEST (KitText, CollapseLetterSpacing)
+{
+    const CollapseCase cases[] = {
+        { "S O U R C E", "SOURCE" },
+        { "S O U R C E PANEL", "SOURCEPANEL" },    // n = 7, six singles
+        { "TUBE SATURATION", "TUBE SATURATION" },  // n = 2
+        { "A B C", "A B C" },                      // n = 3
+        { "S O U R C E TUBE PANEL", "S O U R C E TUBE PANEL" }, // n = 8, six singles
+        { "T  U  B  E", "TUBE" },                  // runs of spaces make no tokens
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        EXPECT_EQ (collapseLetterSpacing (c.input), juce::String (c.expected));
+    }
+
+    // A multi-byte character counts as one character.
+    const auto spaced = juce::String::fromUTF8 ("\xc3\x9c B E R");
+    EXPECT_EQ (collapseLetterSpacing (spaced), juce::String::fromUTF8 ("\xc3\x9c" "BER"));
+}
+
+TEST (KitText, RackVersionLabelAndTitle)
+{
+    EXPECT_EQ (makeRackVersionLabel ("S O U R C E"), "SOURCE   v1.0.0");
+    EXPECT_EQ (makeRackVersionLabel ("Tarnel Tube"), "TARNEL TUBE   v1.0.0");
+
+    RackPanel spaced ("S O U R C E", "t u b e s", HxPalette::makeDefault());
+    EXPECT_EQ (spaced.title, "SOURCE");
+    EXPECT_EQ (spaced.subtitle, "tubes");
+    EXPECT_EQ (spaced.versionLabel, "SOURCE   v1.0.0");
+    EXPECT_EQ (spaced.brand, "MORVANE");
+
+    RackPanel lower ("tarnel tube", "", HxPalette::makeDefault());
+    EXPECT_EQ (lower.title, "tarnel tube");
+    EXPECT_EQ (lower.versionLabel, "TARNEL TUBE   v1.0.0");
+}
+
+struct FontCase
+{
+    juce::Font (*make) (float);
+    juce::Typeface::Ptr (*get)();
+    const char* family;
+    const char* style;
+};
+
+TEST (KitText, FontMakersShareOneEmbeddedTypeface)
+{
+    const FontCase cases[] = {
+        { makeOswaldFont, getOswaldTypeface, "Oswald", "Regular" },
+        { makeBebasNeueFont, getBebasNeueTypeface, "Bebas Neue", "Regular" },
+        { makeSpaceMonoBoldFont, getSpaceMonoBoldTypeface, "Space Mono", "Bold" },
+        { makeRighteousFont, getRighteousTypeface, "Righteous", "Regular" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.family);
+        const auto typeface = c.get();
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), c.family);
+        EXPECT_EQ (typeface->getStyle(), c.style);
+
+        const auto small = c.make (9.0f);
+        const auto large = c.make (30.0f);
+        EXPECT_EQ (small.getTypefacePtr().get(), typeface.get());
+        EXPECT_EQ (large.getTypefacePtr().get(), typeface.get());
+        EXPECT_EQ (c.get().get(), typeface.get());
+        EXPECT_FLOAT_EQ (small.getHeight(), 9.0f);
+        EXPECT_FLOAT_EQ (large.getHeight(), 30.0f);
+    }
+
+    const auto regular = getSpaceMonoTypeface();
+    ASSERT_NE (regular, nullptr);
+    EXPECT_EQ (regular->getStyle(), "Regular");
+}
+} // namespace
