@@ -38,3 +38,8 @@ juce::Image paintComponent (juce::Component& component)
     component.paintEntireComponent (g, true);
     return image;
 }
+
+bool openDetailsCardForPreview (juce::AudioProcessorEditor&)
+{
+    return false;
+}

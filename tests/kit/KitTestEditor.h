@@ -47,3 +47,7 @@ public:
 
 // Paints a component and its children into an image of its own size.
 juce::Image paintComponent (juce::Component& component);
+
+// Opens the update details card over an editor with a sample offer, for
+// looking at it; false when the editor has no update pill.
+bool openDetailsCardForPreview (juce::AudioProcessorEditor& editor);

@@ -1,0 +1,99 @@
+// Renders an editor to a PNG at a given scale, for looking at the frame
+// without a display: tt_render <what> <scale> <out.png> [options]
+//   what:    kit-dark | kit-light | kit-compact | kit-slots | kit-raised (the kit's test editor)
+//   scale:   window width / 1200, e.g. 0.6, 1.0, 1.5
+//   options: --card   open the update details card over the editor first
+#include "tests/kit/KitTestEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <memory>
+
+namespace
+{
+std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
+{
+    if (what == "kit-dark")
+        return std::make_unique<KitTestEditor> (processor, KitTestEditor::darkPalette());
+
+    if (what == "kit-light")
+        return std::make_unique<KitTestEditor> (processor, KitTestEditor::lightPalette());
+
+    if (what == "kit-compact")
+    {
+        auto palette = KitTestEditor::darkPalette();
+        palette.compact = true;
+        return std::make_unique<KitTestEditor> (processor, palette);
+    }
+
+    if (what == "kit-slots" || what == "kit-raised")
+    {
+        auto palette = KitTestEditor::darkPalette();
+        palette.raisedModules = what == "kit-raised";
+        auto editor = std::make_unique<KitTestEditor> (processor, palette);
+        editor->getRack().addModuleSlot ({ { 60, 80, 520, 440 }, "Input stage", true });
+        editor->getRack().addModuleSlot ({ { 620, 80, 520, 440 }, "Output", false });
+        return editor;
+    }
+
+    return nullptr;
+}
+
+int run (const juce::StringArray& args)
+{
+    if (args.size() < 3)
+    {
+        std::cerr << "usage: tt_render <kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png> [--card]\n";
+        return 2;
+    }
+
+    KitTestProcessor processor;
+    auto editor = makeEditor (args[0], processor);
+
+    if (editor == nullptr)
+    {
+        std::cerr << "unknown component: " << args[0] << "\n";
+        return 2;
+    }
+
+    const double scale = args[1].getDoubleValue();
+    editor->setSize (juce::roundToInt (1200.0 * scale), juce::roundToInt (560.0 * scale));
+
+    if (args.contains ("--card") && ! openDetailsCardForPreview (*editor))
+    {
+        std::cerr << "this editor has no details card to open\n";
+        return 1;
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
+    out.deleteFile();
+
+    juce::FileOutputStream stream (out);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "cannot write " << out.getFullPathName() << "\n";
+        return 1;
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const int result = run (args);
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}
