@@ -1,0 +1,85 @@
+#include "AirStage.h"
+
+#include "engine/FilterDesigns.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double butterworthQ = 0.70710678;
+
+struct ExciterCurve
+{
+    float offset; // tanh(0.35): moves the curve through 0
+    float norm;   // makes the small-signal gain of tanh(8x + 0.35) equal 1
+};
+
+const ExciterCurve& exciterCurve() noexcept
+{
+    static const ExciterCurve curve = []
+    {
+        const float t = std::tanh (0.35f);
+        return ExciterCurve { t, 1.0f / ((1.0f - t * t) * 8.0f) };
+    }();
+    return curve;
+}
+} // namespace
+
+void AirStage::prepare (double fs)
+{
+    sampleRate = fs;
+    designHighPass (airHighPass1, fs, 7000.0, butterworthQ);
+    designLowPass (airLowPass, fs, 12000.0, butterworthQ);
+    designHighPass (airHighPass2, fs, 7000.0, butterworthQ);
+}
+
+void AirStage::clearAfterFault() noexcept
+{
+    airShelf.clear();
+    airHighPass1.clear();
+    airLowPass.clear();
+    airHighPass2.clear();
+}
+
+void AirStage::reset() noexcept
+{
+    clearAfterFault();
+    airShelfAmount = -1.0f;
+    airActive = false;
+}
+
+void AirStage::process (float* const* channels, int numChannels, int numSamples, ChunkRamp amount) noexcept
+{
+    if (amount.isOff())
+    {
+        if (airActive)
+        {
+            clearAfterFault();
+            airActive = false;
+        }
+        return;
+    }
+
+    airActive = true;
+    if (amount.end != airShelfAmount)
+    {
+        designHighShelf (airShelf, sampleRate, 10000.0, butterworthQ, 6.0 * amount.end);
+        airShelfAmount = amount.end;
+    }
+
+    const auto& curve = exciterCurve();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = channels[c];
+        RampWalker weight (amount, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            const float band = airLowPass.processSample (airHighPass1.processSample (x, c), c);
+            const float e = (std::tanh (8.0f * band + 0.35f) - curve.offset) * curve.norm;
+            const float l = airHighPass2.processSample (e, c);
+            const float a = weight.next();
+            samples[i] = airShelf.processSample (x, c) + 0.12f * a * l;
+        }
+    }
+}

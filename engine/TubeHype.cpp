@@ -1,0 +1,166 @@
+#include "TubeHype.h"
+
+#include "engine/FilterDesigns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double butterworthQ = 0.70710678;
+constexpr int controlInterval = 32;
+constexpr float startLongTerm = 0.004f;
+constexpr float signalPresent = 1.0e-7f;
+} // namespace
+
+void TubeHype::prepare (double fs)
+{
+    sampleRate = fs;
+    designPeak (presenceFilter, fs, 3000.0, 0.8, 1.5);
+    designHighPass (sidechainFilter, fs, 150.0, butterworthQ);
+
+    scPowerCoef = onePoleCoef (0.05, fs);
+    scLongTermAttackCoef = onePoleCoef (0.3, fs);
+    scLongTermReleaseCoef = onePoleCoef (3.0, fs);
+    scMeanSquareCoef = onePoleCoef (0.3, fs);
+    scPeakDecay = (float) std::exp (-1.0 / (0.3 * fs));
+    gainDetectorCoef = onePoleCoef (0.02, fs);
+    fastAttackCoef = onePoleCoef (0.008, fs);
+    slowAttackCoef = onePoleCoef (0.15, fs);
+    slowReleaseCoef = onePoleCoef (2.5, fs);
+    makeupCoef = onePoleCoef (2.0, fs);
+
+    // The gain reduction a steady signal settles at (over = 6 - env with the
+    // threshold 6 dB under its level), found by damped fixed-point iteration.
+    float v = 3.0f;
+    for (int i = 0; i < 160; ++i)
+        v = 0.6f * softKnee (6.0f - v, 6.0f) + 0.5f * v;
+    initialMakeupDb = makeupDb = v;
+}
+
+void TubeHype::clearAfterFault() noexcept
+{
+    presenceFilter.clear();
+    sidechainFilter.clear();
+    scPower = scMeanSquare = scPeakHold = gainDetector = 0.0f;
+    fastEnvelope = slowEnvelope = 0.0f;
+    controlCountdown = 0;
+    scLongTerm = startLongTerm;
+
+    // An overflowing input can leave the make-up trackers infinite, and their
+    // difference would then poison every later chunk: restart them as a
+    // switch-on does.
+    if (! std::isfinite (makeupInLevel) || ! std::isfinite (makeupOutLevel))
+        reseedMakeup();
+}
+
+void TubeHype::reseedMakeup() noexcept
+{
+    makeupInLevel = std::max (scLongTerm, 1.0e-6f);
+    makeupOutLevel = makeupInLevel * dbToGain (-2.0f * initialMakeupDb);
+    makeupDb = initialMakeupDb;
+}
+
+void TubeHype::reset() noexcept
+{
+    clearAfterFault();
+    hypeActive = false;
+    thresholdDb = -30.0f;
+    programReleaseCoef = onePoleCoef (0.5, sampleRate);
+    makeupInLevel = startLongTerm;
+    makeupDb = initialMakeupDb;
+    makeupOutLevel = startLongTerm * dbToGain (-2.0f * initialMakeupDb);
+}
+
+void TubeHype::updateControl() noexcept
+{
+    thresholdDb = std::max (powerToDb (scLongTerm) - 6.0f, -60.0f);
+    const float crest = std::clamp ((powerToDb (scPeakHold * scPeakHold) - powerToDb (scMeanSquare) - 6.0f) / 12.0f, 0.0f, 1.0f);
+    // 900 ms release for a crest factor of 6 dB or less, down to 120 ms at 18 dB.
+    programReleaseCoef = onePoleCoef ((900.0 - 780.0 * crest) * 0.001, sampleRate);
+    makeupDb = std::clamp (powerToDb (makeupInLevel) - powerToDb (makeupOutLevel), 0.0f, 9.0f);
+}
+
+float TubeHype::process (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept
+{
+    const bool gainPathOn = ! hype.isOff();
+    if (! gainPathOn)
+    {
+        if (hypeActive)
+        {
+            presenceFilter.clear();
+            fastEnvelope = slowEnvelope = 0.0f;
+            hypeActive = false;
+        }
+    }
+    else if (! hypeActive)
+    {
+        // The make-up restarts from the program's level at the settled value
+        // instead of whatever it drifted to while off.
+        reseedMakeup();
+        hypeActive = true;
+    }
+
+    float makeup = dbToGain (makeupDb - 0.3f);
+    float chunkReduction = 0.0f;
+    RampWalker blend (hype, numSamples);
+    const int last = numChannels - 1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float amount = blend.next();
+        const float xL = channels[0][i];
+        const float xR = channels[last][i];
+        const float in = (xL * xL + xR * xR) * 0.5f;
+
+        const float sL = sidechainFilter.processSample (xL, 0);
+        const float sR = numChannels > 1 ? sidechainFilter.processSample (xR, 1) : sL;
+        const float sc = (sL * sL + sR * sR) * 0.5f;
+        const float pk = std::max (std::abs (sL), std::abs (sR));
+
+        scPower += (sc - scPower) * scPowerCoef;
+        if (scPower > signalPresent)
+            scLongTerm += (scPower - scLongTerm) * (scPower > scLongTerm ? scLongTermAttackCoef : scLongTermReleaseCoef);
+        scMeanSquare += (sc - scMeanSquare) * scMeanSquareCoef;
+        scPeakHold = pk > scPeakHold ? pk : scPeakHold * scPeakDecay;
+
+        if (--controlCountdown <= 0)
+        {
+            controlCountdown = controlInterval;
+            updateControl();
+            makeup = dbToGain (makeupDb - 0.3f);
+        }
+
+        if (! gainPathOn)
+        {
+            gainDetector += (sc - gainDetector) * gainDetectorCoef;
+            continue;
+        }
+
+        const float over = powerToDb (gainDetector) - thresholdDb;
+        const float gr = std::min (1.2f * softKnee (over, 6.0f), 18.0f);
+        fastEnvelope += (gr - fastEnvelope) * (gr > fastEnvelope ? fastAttackCoef : programReleaseCoef);
+        slowEnvelope += (gr - slowEnvelope) * (gr > slowEnvelope ? slowAttackCoef : slowReleaseCoef);
+        const float env = std::max (fastEnvelope, slowEnvelope);
+        const float g = dbToGain (-env);
+
+        // Feedback: the detector measures the already reduced side chain.
+        gainDetector += (sc * g * g - gainDetector) * gainDetectorCoef;
+        if (scPower > signalPresent)
+        {
+            makeupInLevel += (in - makeupInLevel) * makeupCoef;
+            makeupOutLevel += (in * g * g - makeupOutLevel) * makeupCoef;
+        }
+
+        const float applied = 1.0f + amount * (g * makeup - 1.0f);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float v = channels[c][i] * applied;
+            const float p = presenceFilter.processSample (v, c);
+            channels[c][i] = v + (p - v) * amount;
+        }
+        chunkReduction = std::max (chunkReduction, env * amount);
+    }
+
+    return chunkReduction;
+}

@@ -1,0 +1,89 @@
+#include "VoicingStage.h"
+
+#include "engine/ChunkRamp.h"
+#include "engine/FilterDesigns.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double butterworthQ = 0.70710678;
+constexpr double fadeSeconds = 0.03;
+} // namespace
+
+void VoicingStage::prepare (double fs)
+{
+    sampleRate = fs;
+    voicingWetSmoother.reset (fs, fadeSeconds);
+    voicingTrimSmoother.reset (fs, fadeSeconds);
+}
+
+void VoicingStage::setVoicing (int source, int option, bool snap) noexcept
+{
+    const SourceVoicing v = getVoicing (source, option);
+    currentSource = source;
+    currentOption = option;
+    currentVoicing = v;
+    voicingActive = v.hpfHz > 0.0f || v.lowShelfDb != 0.0f || v.peakDb != 0.0f
+                    || v.highShelfDb != 0.0f || v.lpfBlend > 0.0f || v.trimDb != 0.0f;
+
+    const double fs = sampleRate;
+    if (v.hpfHz > 0.0f) designHighPass (voicingHighPass, fs, v.hpfHz, butterworthQ);
+    else voicingHighPass.setIdentity();
+    if (v.lowShelfDb != 0.0f) designLowShelf (voicingLowShelf, fs, v.lowShelfHz, butterworthQ, v.lowShelfDb);
+    else voicingLowShelf.setIdentity();
+    if (v.peakDb != 0.0f) designPeak (voicingPeak, fs, v.peakHz, v.peakQ, v.peakDb);
+    else voicingPeak.setIdentity();
+    if (v.highShelfDb != 0.0f) designHighShelf (voicingHighShelf, fs, v.highShelfHz, butterworthQ, v.highShelfDb);
+    else voicingHighShelf.setIdentity();
+    if (v.lpfBlend > 0.0f) designLowPass (voicingLowPass, fs, v.lpfHz, v.lpfQ);
+    else voicingLowPass.setIdentity();
+
+    voicingHighPass.clear();
+    voicingLowShelf.clear();
+    voicingPeak.clear();
+    voicingHighShelf.clear();
+    voicingLowPass.clear();
+
+    const float trim = v.trimDb <= -100.0f ? 0.0f : (float) std::pow (10.0, v.trimDb / 20.0);
+    const float wet = voicingActive ? 1.0f : 0.0f;
+    if (snap)
+    {
+        voicingTrimSmoother.setCurrentAndTargetValue (trim);
+        voicingWetSmoother.setCurrentAndTargetValue (wet);
+    }
+    else
+    {
+        voicingTrimSmoother.setTargetValue (trim);
+        voicingWetSmoother.setCurrentAndTargetValue (0.0f);
+        voicingWetSmoother.setTargetValue (wet);
+    }
+}
+
+void VoicingStage::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const ChunkRamp wet = advanceRamp (voicingWetSmoother, numSamples);
+    const ChunkRamp trim = advanceRamp (voicingTrimSmoother, numSamples);
+    if (wet.isOff())
+        return;
+
+    const float blend = currentVoicing.lpfBlend;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = channels[c];
+        RampWalker w (wet, numSamples);
+        RampWalker g (trim, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            float v = voicingHighPass.processSample (x, c);
+            v = voicingLowShelf.processSample (v, c);
+            v = voicingPeak.processSample (v, c);
+            v = voicingHighShelf.processSample (v, c);
+            if (blend > 0.0f)
+                v += (voicingLowPass.processSample (v, c) - v) * blend;
+            const float gain = g.next();
+            samples[i] = x + (v * gain - x) * w.next();
+        }
+    }
+}

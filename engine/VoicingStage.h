@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/Biquad.h"
+#include "engine/SourceVoicing.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The source voicing: up to five filters and a trim, faded in over 30 ms
+// whenever a new source or option is installed.
+struct VoicingStage
+{
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // Ramp lengths of the two smoothers; the filters are designed by setVoicing.
+    void prepare (double fs);
+    // Installs a voicing. Without snap the new voicing starts from cleared
+    // filters at wet 0 and fades in; with snap it is there at once.
+    void setVoicing (int source, int option, bool snap) noexcept;
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    Biquad voicingHighPass;
+    Biquad voicingLowShelf;
+    Biquad voicingPeak;
+    Biquad voicingHighShelf;
+    Biquad voicingLowPass;
+    SourceVoicing currentVoicing = getVoicing (0, 0);
+    bool voicingActive = false;
+    int currentSource = -1;
+    int currentOption = -1;
+    Smoother voicingWetSmoother;
+    Smoother voicingTrimSmoother;
+    double sampleRate = 48000.0;
+};
