@@ -84,32 +84,3 @@ float onePoleCoef (double seconds, double fs)
 {
     return (float) (1.0 - std::exp (-1.0 / std::max (seconds * fs, 1.0e-6)));
 }
-
-float dbToGain (float dB)
-{
-    return std::exp (dB * 0.115129247f);
-}
-
-float powerToDb (float meanSquare)
-{
-    return std::log (meanSquare + 1.0e-20f) * 4.3429446f;
-}
-
-float softKnee (float x, float width)
-{
-    const float half = width * 0.5f;
-    if (x <= -half)
-        return 0.0f;
-    if (x >= half)
-        return x;
-    const float d = x + half;
-    return d * d / (2.0f * width);
-}
-
-float tubeShape (float u, float clipBlend)
-{
-    const float t = std::tanh (u);
-    if (clipBlend > 0.0f)
-        return t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend;
-    return t;
-}

@@ -2,6 +2,9 @@
 
 #include "Biquad.h"
 
+#include <algorithm>
+#include <cmath>
+
 // Audio EQ Cookbook designs. Frequencies are limited to 0.45 fs; a design
 // replaces the coefficients and leaves the filter state alone, so a filter
 // whose coefficients glide keeps running without a click.
@@ -11,9 +14,35 @@ void designPeak      (Biquad& filter, double fs, double f, double q, double gain
 void designLowShelf  (Biquad& filter, double fs, double f, double q, double gainDb);
 void designHighShelf (Biquad& filter, double fs, double f, double q, double gainDb);
 
-// Numeric rules shared by every stage of the engine.
+// Numeric rules shared by every stage of the engine. The per-sample ones are
+// inline: stages call them in their inner loops.
 float onePoleCoef (double seconds, double fs);  // follower y += (x - y) * c, time constant T
-float dbToGain (float dB);
-float powerToDb (float meanSquare);             // -200 dB for silence
-float softKnee (float x, float width);
-float tubeShape (float u, float clipBlend);
+
+inline float dbToGain (float dB) noexcept
+{
+    return std::exp (dB * 0.115129247f);
+}
+
+inline float powerToDb (float meanSquare) noexcept  // -200 dB for silence
+{
+    return std::log (meanSquare + 1.0e-20f) * 4.3429446f;
+}
+
+inline float softKnee (float x, float width) noexcept
+{
+    const float half = width * 0.5f;
+    if (x <= -half)
+        return 0.0f;
+    if (x >= half)
+        return x;
+    const float d = x + half;
+    return d * d / (2.0f * width);
+}
+
+inline float tubeShape (float u, float clipBlend) noexcept
+{
+    const float t = std::tanh (u);
+    if (clipBlend > 0.0f)
+        return t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend;
+    return t;
+}

@@ -1,29 +1,117 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "engine/Biquad.h"
+#include "engine/TubeStage.h"
 
-// Placeholder until the engine lands.
-class TarnelTubeProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// The audio engine: parameters, the block frame around the processing chain,
+// programs, state and the meter values the editor polls.
+class TarnelTubeProcessor : public juce::AudioProcessor,
+                            public juce::AsyncUpdater
 {
 public:
-    TarnelTubeProcessor()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+    TarnelTubeProcessor();
+    ~TarnelTubeProcessor() override;
+
     using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Tarnel Tube"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void handleAsyncUpdate() override;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Meters, written once per block by the audio thread.
+    std::atomic<float> inputLevel { 0.0f };     // input peak, linear
+    std::atomic<float> outputLevel { 0.0f };    // output peak, linear
+    std::atomic<float> gainReduction { 0.0f };  // largest "Tube Hype" reduction of the last block, dB
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr int maxChunk = 64;
+
+    void snapSmoothers();
+    void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
+    void clearChainFault() noexcept;
+    void setVoicing (int source, int option, bool snap);
+
+    std::atomic<float>* inputRaw = nullptr;
+    std::atomic<float>* loadRaw = nullptr;
+    std::atomic<float>* tubeRaw = nullptr;
+    std::atomic<float>* saturationRaw = nullptr;
+    std::atomic<float>* airRaw = nullptr;
+    std::atomic<float>* fatterRaw = nullptr;
+    std::atomic<float>* hypeRaw = nullptr;
+    std::atomic<float>* mixRaw = nullptr;
+    std::atomic<float>* outputRaw = nullptr;
+    std::atomic<float>* powerRaw = nullptr;
+    std::atomic<float>* sourceRaw = nullptr;
+    std::atomic<float>* subsourceRaw = nullptr;
+
+    double sampleRate = 48000.0;
+    int reportedLatency = 0;
+    bool isPrepared = false;
+
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> pendingProgram { -1 };
+
+    Smoother inputGainSmoother, outputGainSmoother, saturationSmoother, airSmoother, fatterSmoother,
+             hypeSmoother, loadMixSmoother, loadCutoffSmoother, loadQSmoother;
+
+    // Pickup load low-pass.
+    Biquad loadFilter;
+    bool loadFilterActive = false;
+    float loadDesignedCutoff = 0.0f;
+    float loadDesignedQ = 0.0f;
+
+    // Two tube stages; a tube change crossfades from the active one to the other.
+    TubeStage tubeStages[2];
+    int activeStage = 0;
+    int crossfadeLength = 1;
+    int crossfadeRemaining = 0;
+    float crossfadeScratch[2][maxChunk] {};
+    float* crossfadeChannels[2] { crossfadeScratch[0], crossfadeScratch[1] };
+
+    // STAGE PLACE: "Fatter" and "Air" state.
+
+    // Source voicing: the source and option the voicing was installed for.
+    // STAGE PLACE: the voicing filters, the installed voicing and its smoothers.
+    int currentSource = -1;
+    int currentOption = -1;
+
+    Smoother powerSmoother;
+    float mixTarget = 1.0f;
+
+    // STAGE PLACE: "Tube Hype" state.
+
+    juce::dsp::DryWetMixer<float> dryWetMixer { 256 };
+    float mixerSilentChannel[maxChunk] {};  // the mixer's second channel for mono
+
+    float blockInputPeak = 0.0f;
+    float blockOutputPeak = 0.0f;
+    float blockGainReduction = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnelTubeProcessor)
 };

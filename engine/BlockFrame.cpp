@@ -1,0 +1,193 @@
+// The frame around the processing chain: prepare, reset, per-block parameter
+// reading, chunking and meters.
+#include "engine/TarnelTubeProcessor.h"
+
+#include "engine/Parameters.h"
+
+#include <cmath>
+
+namespace
+{
+struct LoadSetting
+{
+    float mix, cutoff, q;
+};
+
+// Index 0 "DI" keeps the AMP cutoff and Q so the filter has a sane design.
+constexpr LoadSetting loadSettings[3] = {
+    { 0.0f, 5500.0f, 1.15f },
+    { 1.0f, 5500.0f, 1.15f },
+    { 1.0f, 3400.0f, 1.3f },
+};
+} // namespace
+
+void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+
+    for (auto& stage : tubeStages)
+        stage.prepare (sampleRate);
+
+    reportedLatency = tubeStages[0].getLatency();
+    if (reportedLatency != getLatencySamples())
+        setLatencySamples (reportedLatency);
+
+    crossfadeLength = std::max (1, (int) std::lround (0.02 * sampleRate));
+
+    dryWetMixer.prepare ({ sampleRate, (juce::uint32) maxChunk, 2 });
+    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
+    dryWetMixer.setWetLatency ((float) reportedLatency);
+
+    for (auto* smoother : { &inputGainSmoother, &outputGainSmoother, &saturationSmoother, &airSmoother,
+                            &fatterSmoother, &loadMixSmoother, &loadCutoffSmoother, &loadQSmoother })
+        smoother->reset (sampleRate, 0.02);
+    hypeSmoother.reset (sampleRate, 0.05);
+    powerSmoother.reset (sampleRate, 0.05);
+
+    // STAGE PLACE (prepare): fixed designs, time coefficients and initial
+    // make-up of "Fatter", "Air", the voicing smoothers' 30 ms ramps and
+    // "Tube Hype".
+
+    isPrepared = true;
+    reset();
+}
+
+void TarnelTubeProcessor::snapSmoothers()
+{
+    auto snap = [] (Smoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); };
+
+    snap (inputGainSmoother, params::decibelsToGain (inputRaw->load()));
+    snap (outputGainSmoother, params::decibelsToGain (outputRaw->load()));
+    snap (saturationSmoother, params::percentToUnit (saturationRaw->load()));
+    snap (airSmoother, params::percentToUnit (airRaw->load()));
+    snap (fatterSmoother, params::percentToUnit (fatterRaw->load()));
+    snap (hypeSmoother, params::isOn (hypeRaw->load()) ? 1.0f : 0.0f);
+    snap (powerSmoother, params::isOn (powerRaw->load()) ? 1.0f : 0.0f);
+
+    const int load = params::choiceIndex (loadRaw->load(), params::maxLoad);
+    const auto& setting = loadSettings[load];
+    snap (loadMixSmoother, setting.mix);
+    snap (loadCutoffSmoother, setting.cutoff);
+    snap (loadQSmoother, setting.q);
+    loadFilterActive = load != 0;
+    loadDesignedCutoff = loadDesignedQ = 0.0f;
+}
+
+void TarnelTubeProcessor::reset()
+{
+    if (! isPrepared)
+        return;
+
+    snapSmoothers();
+
+    loadFilter.clear();
+    activeStage = 0;
+    crossfadeRemaining = 0;
+
+    tubeStages[0].setTubeType (params::choiceIndex (tubeRaw->load(), params::maxTube));
+    tubeStages[0].reset();
+    tubeStages[1].reset();
+
+    // STAGE PLACE (reset): "Fatter" and "Air" state.
+
+    setVoicing (params::choiceIndex (sourceRaw->load(), params::maxSource),
+                params::choiceIndex (subsourceRaw->load(), params::maxOption), true);
+
+    // STAGE PLACE (reset): "Tube Hype".
+
+    const float power = params::isOn (powerRaw->load()) ? 1.0f : 0.0f;
+    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mixRaw->load() * 0.01f * power));
+    dryWetMixer.reset();
+
+    blockInputPeak = blockOutputPeak = blockGainReduction = 0.0f;
+    inputLevel = 0.0f;
+    outputLevel = 0.0f;
+    gainReduction = 0.0f;
+}
+
+void TarnelTubeProcessor::setVoicing (int source, int option, bool snap)
+{
+    currentSource = source;
+    currentOption = option;
+    juce::ignoreUnused (snap);
+    // STAGE PLACE (voicing): install the voicing for source and option, with
+    // or without its 30 ms fade.
+}
+
+void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    if (! isPrepared || numChannels == 0 || numSamples == 0)
+        return;
+
+    for (int c = 2; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    // Parameters are read once per block; a change inside a block counts at the next one.
+    inputGainSmoother.setTargetValue (params::decibelsToGain (inputRaw->load()));
+    outputGainSmoother.setTargetValue (params::decibelsToGain (outputRaw->load()));
+    saturationSmoother.setTargetValue (params::percentToUnit (saturationRaw->load()));
+    airSmoother.setTargetValue (params::percentToUnit (airRaw->load()));
+    fatterSmoother.setTargetValue (params::percentToUnit (fatterRaw->load()));
+    hypeSmoother.setTargetValue (params::isOn (hypeRaw->load()) ? 1.0f : 0.0f);
+    const bool powerOn = params::isOn (powerRaw->load());
+    powerSmoother.setTargetValue (powerOn ? 1.0f : 0.0f);
+
+    const int source = params::choiceIndex (sourceRaw->load(), params::maxSource);
+    const int option = params::choiceIndex (subsourceRaw->load(), params::maxOption);
+    if (source != currentSource || option != currentOption)
+        setVoicing (source, option, false);
+
+    const int load = params::choiceIndex (loadRaw->load(), params::maxLoad);
+    if (load != 0)
+    {
+        const auto& setting = loadSettings[load];
+        if (loadFilterActive)
+        {
+            loadCutoffSmoother.setTargetValue (setting.cutoff);
+            loadQSmoother.setTargetValue (setting.q);
+        }
+        else
+        {
+            // An idle filter starts at its target with no glide, from silence.
+            loadCutoffSmoother.setCurrentAndTargetValue (setting.cutoff);
+            loadQSmoother.setCurrentAndTargetValue (setting.q);
+            loadFilter.clear();
+            loadDesignedCutoff = loadDesignedQ = 0.0f;
+            loadFilterActive = true;
+        }
+    }
+    loadMixSmoother.setTargetValue (loadSettings[load].mix);
+
+    // A tube change waits for a running crossfade to end; the last one asked for wins.
+    const int tube = params::choiceIndex (tubeRaw->load(), params::maxTube);
+    if (crossfadeRemaining <= 0 && tube != tubeStages[activeStage].getTubeType())
+    {
+        auto& incoming = tubeStages[1 - activeStage];
+        incoming.setTubeType (tube);
+        incoming.reset();
+        crossfadeRemaining = crossfadeLength;
+    }
+
+    mixTarget = params::mixProportion (mixRaw->load());
+
+    blockInputPeak = blockOutputPeak = blockGainReduction = 0.0f;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    float* chunk[2] {};
+    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            chunk[c] = channels[c] + offset;
+        processChunk (chunk, numChannels, std::min (maxChunk, numSamples - offset));
+    }
+
+    // Peak meters fall with a 0.3 s time constant whatever the block size.
+    const auto decay = (float) std::exp (-(double) numSamples / (0.3 * sampleRate));
+    inputLevel = std::max (inputLevel.load() * decay, blockInputPeak);
+    outputLevel = std::max (outputLevel.load() * decay, blockOutputPeak);
+    gainReduction = powerOn ? blockGainReduction : 0.0f;
+}

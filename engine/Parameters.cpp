@@ -1,0 +1,51 @@
+#include "engine/Parameters.h"
+
+#include <cmath>
+
+const juce::StringArray sourceNames { "INPUT", "GUITAR", "BASS", "PIANO", "VOCALS", "DRUMS", "MIX" };
+const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
+const juce::StringArray tubeNames { "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6" };
+
+namespace
+{
+juce::ParameterID idOf (const juce::String& id)
+{
+    return { id, 1 };
+}
+} // namespace
+
+std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const juce::String& id, const juce::String& name)
+{
+    auto text = [] (float value, int) { return juce::String (value, 1) + " dB"; };
+    return std::make_unique<juce::AudioParameterFloat> (
+        idOf (id), name, juce::NormalisableRange<float> (-24.0f, 24.0f, 0.1f), 0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (text));
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::String& id, const juce::String& name,
+                                                                 float defaultValue)
+{
+    // Halves round away from zero, so 12.5 shows as 13 %.
+    auto text = [] (float value, int) { return juce::String ((int) std::lround (value)) + " %"; };
+    return std::make_unique<juce::AudioParameterFloat> (
+        idOf (id), name, juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f), defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (text));
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("power"), "Power", true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("source"), "Source", sourceNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (idOf ("subsource"), "Source Option", 0, 3, 0));
+    layout.add (makeDecibelParameter ("input", "Input"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("load"), "Pickup Load", loadNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("tube"), "Tube", tubeNames, 0));
+    layout.add (makePercentParameter ("saturation", "Saturation", 25.0f));
+    layout.add (makePercentParameter ("air", "Air", 20.0f));
+    layout.add (makePercentParameter ("fatter", "Fatter", 20.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("hype"), "Tube Hype", false));
+    layout.add (makePercentParameter ("mix", "Mix", 100.0f));
+    layout.add (makeDecibelParameter ("output", "Output"));
+    return layout;
+}

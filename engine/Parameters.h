@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Choice lists, built at start-up and read-only afterwards.
+extern const juce::StringArray sourceNames;
+extern const juce::StringArray loadNames;
+extern const juce::StringArray tubeNames;
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const juce::String& id, const juce::String& name);
+std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::String& id, const juce::String& name,
+                                                                 float defaultValue);
+
+// How the engine turns raw (plain-unit) parameter values into working values.
+namespace params
+{
+inline float decibelsToGain (float dB) noexcept { return std::pow (10.0f, 0.05f * dB); }
+inline float percentToUnit (float percent) noexcept { return percent * 0.01f; }
+inline float mixProportion (float percent) noexcept { return juce::jlimit (0.0f, 1.0f, percent * 0.01f); }
+inline bool isOn (float raw) noexcept { return raw > 0.5f; }
+
+// Nearest integer (halves to even), limited to 0..maxIndex.
+inline int choiceIndex (float raw, int maxIndex) noexcept
+{
+    return juce::jlimit (0, maxIndex, (int) std::nearbyint (raw));
+}
+
+inline constexpr int maxSource = 6;
+inline constexpr int maxOption = 3;
+inline constexpr int maxLoad = 2;
+inline constexpr int maxTube = 5;
+} // namespace params

@@ -1,0 +1,185 @@
+// The signal path of one chunk of at most 64 samples.
+#include "engine/TarnelTubeProcessor.h"
+
+#include "engine/ChunkRamp.h"
+#include "engine/FilterDesigns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+bool isNonFinite (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+
+// Multiplies by the ramp: sample i gets start + (end - start)(i + 1)/n, the
+// last one end exactly.
+void applyGainRamp (float* const* channels, int numChannels, int numSamples, ChunkRamp ramp) noexcept
+{
+    if (ramp.start == ramp.end)
+    {
+        if (ramp.end != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], ramp.end, numSamples);
+        return;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        RampWalker gain (ramp, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            channels[c][i] *= gain.next();
+    }
+}
+
+float peakOf (const float* const* channels, int numChannels, int numSamples, float peak) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
+        peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
+    }
+    return peak;
+}
+} // namespace
+
+void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
+
+    // The mixer's dry delay insists on the channel count it was prepared for,
+    // so mono runs with a silent second channel beside it.
+    if (numChannels < 2)
+        std::fill (mixerSilentChannel, mixerSilentChannel + numSamples, 0.0f);
+    float* mixerChannels[2] { channels[0], numChannels > 1 ? channels[1] : mixerSilentChannel };
+    const juce::dsp::AudioBlock<float> mixerBlock (mixerChannels, 2, (size_t) numSamples);
+
+    // 1. Non-finite input counts as silence, for the dry path too.
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (isNonFinite (channels[c][i]))
+                channels[c][i] = 0.0f;
+
+    // 2. The dry signal is the sanitised input, before the input gain.
+    dryWetMixer.pushDrySamples (mixerBlock);
+
+    // 3. Input gain.
+    applyGainRamp (channels, numChannels, numSamples, advanceRamp (inputGainSmoother, numSamples));
+    blockInputPeak = peakOf (channels, numChannels, numSamples, blockInputPeak);
+
+    // 4. Pickup load: a low-pass blended in by the load mix.
+    const ChunkRamp loadMix = advanceRamp (loadMixSmoother, numSamples);
+    if (loadFilterActive)
+    {
+        loadCutoffSmoother.skip (numSamples);
+        loadQSmoother.skip (numSamples);
+        const float cutoff = loadCutoffSmoother.getCurrentValue();
+        const float q = loadQSmoother.getCurrentValue();
+        if (cutoff != loadDesignedCutoff || q != loadDesignedQ)
+        {
+            designLowPass (loadFilter, sampleRate, cutoff, q);
+            loadDesignedCutoff = cutoff;
+            loadDesignedQ = q;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = channels[c];
+            RampWalker mix (loadMix, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float m = mix.next();
+                const float lowPassed = loadFilter.processSample (x[i], c);
+                x[i] += (lowPassed - x[i]) * m;
+            }
+        }
+
+        if (loadMix.end <= 0.0f && loadMixSmoother.getTargetValue() <= 0.0f)
+            loadFilterActive = false;
+    }
+
+    // 5. Tube stage, crossfading to the other stage after a tube change.
+    const float saturation = advanceRamp (saturationSmoother, numSamples).end;
+    const ChunkRamp hype = advanceRamp (hypeSmoother, numSamples);
+    auto& active = tubeStages[activeStage];
+    if (crossfadeRemaining <= 0)
+    {
+        active.process (channels, numChannels, numSamples, saturation, hype.end);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::memcpy (crossfadeScratch[c], channels[c], (size_t) numSamples * sizeof (float));
+
+        active.process (channels, numChannels, numSamples, saturation, hype.end);
+        tubeStages[1 - activeStage].process (crossfadeChannels, numChannels, numSamples, saturation, hype.end);
+
+        const int remaining = crossfadeRemaining;
+        const float length = (float) crossfadeLength;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* a = channels[c];
+            const float* b = crossfadeScratch[c];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float w = juce::jlimit (0.0f, 1.0f, 1.0f - (float) (remaining - 1 - i) / length);
+                a[i] += (b[i] - a[i]) * w;
+            }
+        }
+
+        crossfadeRemaining -= numSamples;
+        if (crossfadeRemaining <= 0)
+        {
+            activeStage = 1 - activeStage;
+            crossfadeRemaining = 0;
+        }
+    }
+
+    // STAGE PLACE (chunk step 6): "Fatter", driven by fatterSmoother.
+    // STAGE PLACE (chunk step 7): "Air", driven by airSmoother.
+    // Until those stages are in, their smoothers still advance with the chunk.
+    fatterSmoother.skip (numSamples);
+    airSmoother.skip (numSamples);
+
+    // STAGE PLACE (chunk step 8): source voicing.
+
+    // STAGE PLACE (chunk step 9): "Tube Hype" with the ramp hype.start to
+    // hype.end; it raises blockGainReduction.
+    juce::ignoreUnused (hype.start);
+
+    // 10. Output gain; a non-finite result silences the chunk and clears the
+    // state that could hold the fault.
+    applyGainRamp (channels, numChannels, numSamples, advanceRamp (outputGainSmoother, numSamples));
+    bool faulty = false;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            faulty |= isNonFinite (channels[c][i]);
+    if (faulty)
+    {
+        block.clear();
+        clearChainFault();
+    }
+
+    // 11. Wet amount: "Power" and "Mix" together, ramped by the mixer itself.
+    const float power = advanceRamp (powerSmoother, numSamples).end;
+    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, power * mixTarget));
+    dryWetMixer.mixWetSamples (mixerBlock);
+
+    // 12. Output peak.
+    blockOutputPeak = peakOf (channels, numChannels, numSamples, blockOutputPeak);
+}
+
+void TarnelTubeProcessor::clearChainFault() noexcept
+{
+    loadFilter.clear();
+    tubeStages[0].reset();
+    tubeStages[1].reset();
+    // STAGE PLACE (fault): clear the "Fatter" filter, DC-blocker, detector and
+    // reduction states, the "Air" filter states and the "Tube Hype" filter,
+    // follower, envelope and countdown states (its long-term level to 0.004).
+}

@@ -1,0 +1,307 @@
+#include "engine/TarnelTubeProcessor.h"
+
+#include "engine/FilterDesigns.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace enginetest;
+
+namespace
+{
+Signal noise (int n, float amplitude, unsigned seed = 3)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-amplitude, amplitude);
+    Signal s ((size_t) n);
+    for (auto& x : s)
+        x = d (rng);
+    return s;
+}
+
+// Runs input through the processor with a given sequence of block sizes.
+Signal runBlocks (TarnelTubeProcessor& p, const Signal& input, std::initializer_list<int> sizes)
+{
+    Signal out;
+    juce::MidiBuffer midi;
+    size_t offset = 0;
+    for (int n : sizes)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input.data() + offset, n);
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        offset += (size_t) n;
+    }
+    return out;
+}
+
+TEST (BlockFrame, BlocksAreCutIntoChunksOfSixtyFour)
+{
+    // While saturation moves the tube curve glides per chunk, so the output
+    // shows where the chunk borders lie. One block of 65 must equal blocks of
+    // 64 and 1 (the parameter change comes before both), and differ from 32 + 33.
+    const auto input = noise (65 + 512, 0.5f);
+    auto make = [] {
+        auto p = std::make_unique<TarnelTubeProcessor>();
+        setPlainChain (*p);
+        p->prepareToPlay (48000.0, 512);
+        runBlocks (*p, Signal (512, 0.0f), { 512 });
+        setParameter (*p, "saturation", 90.0f);
+        return p;
+    };
+
+    auto whole = make();
+    auto split = make();
+    auto other = make();
+    const auto a = runBlocks (*whole, input, { 65, 512 });
+    const auto b = runBlocks (*split, input, { 64, 1, 512 });
+    const auto c = runBlocks (*other, input, { 32, 33, 512 });
+    ASSERT_EQ (a, b);
+    EXPECT_NE (a, c);
+}
+
+TEST (BlockFrame, ChannelsBeyondTwoAreSilencedAndTheFirstTwoProcessed)
+{
+    TarnelTubeProcessor four, two;
+    for (auto* p : { &four, &two })
+        p->prepareToPlay (44100.0, 256);
+
+    const auto left = noise (256, 0.5f, 1), right = noise (256, 0.5f, 2), extra = noise (256, 0.5f, 9);
+    juce::AudioBuffer<float> b4 (4, 256), b2 (2, 256);
+    b4.copyFrom (0, 0, left.data(), 256);
+    b4.copyFrom (1, 0, right.data(), 256);
+    b4.copyFrom (2, 0, extra.data(), 256);
+    b4.copyFrom (3, 0, extra.data(), 256);
+    b2.copyFrom (0, 0, left.data(), 256);
+    b2.copyFrom (1, 0, right.data(), 256);
+    juce::MidiBuffer midi;
+    four.processBlock (b4, midi);
+    two.processBlock (b2, midi);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (b4.getSample (0, i), b2.getSample (0, i));
+        ASSERT_EQ (b4.getSample (1, i), b2.getSample (1, i));
+        ASSERT_EQ (b4.getSample (2, i), 0.0f);
+        ASSERT_EQ (b4.getSample (3, i), 0.0f);
+    }
+    EXPECT_NE (b2.getSample (0, 200), left[200]);  // processed, not passed
+}
+
+TEST (BlockFrame, MonoRunsTheChainOnOneChannel)
+{
+    TarnelTubeProcessor mono, stereo;
+    for (auto* p : { &mono, &stereo })
+    {
+        setPlainChain (*p);
+        p->prepareToPlay (48000.0, 128);
+    }
+    const auto input = noise (1024, 0.4f);
+    const auto m = run (mono, input, 128, 1);
+    const auto s = run (stereo, input, 128, 2);
+    ASSERT_EQ (m[0], s[0]);
+}
+
+TEST (BlockFrame, UnpreparedProcessorPassesEveryBlockBitForBit)
+{
+    TarnelTubeProcessor processor;
+    auto input = noise (300, 1.0f);
+    input[7] = std::numeric_limits<float>::quiet_NaN();
+    input[8] = 1.0e30f;
+    input[9] = std::numeric_limits<float>::denorm_min();
+    juce::AudioBuffer<float> buffer (3, 300);
+    for (int c = 0; c < 3; ++c)
+        buffer.copyFrom (c, 0, input.data(), 300);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    processor.reset();
+    for (int c = 0; c < 3; ++c)
+        ASSERT_EQ (std::memcmp (buffer.getReadPointer (c), input.data(), 300 * sizeof (float)), 0) << c;
+    EXPECT_EQ (processor.inputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+}
+
+TEST (BlockFrame, ARateOfZeroPreparesForFortyEightKilohertz)
+{
+    // The tube crossfade lasts 20 ms of the prepared rate, so a tube change
+    // tells the rates apart.
+    auto render = [] (double rate) {
+        TarnelTubeProcessor p;
+        setPlainChain (p);
+        p.prepareToPlay (rate, 256);
+        setParameter (p, "tube", 4.0f);
+        return run (p, noise (2048, 0.5f), 256)[0];
+    };
+    const auto atZero = render (0.0);
+    EXPECT_EQ (atZero, render (48000.0));
+    EXPECT_NE (atZero, render (44100.0));
+    EXPECT_EQ (render (-1.0), atZero);
+}
+
+TEST (BlockFrame, LevelMetersHoldPeaksAndFallWithAThreeTenthsSecondConstant)
+{
+    constexpr double fs = 48000.0;
+    TarnelTubeProcessor processor;
+    setParameter (processor, "power", 0.0f);  // output = delayed input: a clean output peak
+    processor.prepareToPlay (fs, 480);
+
+    Signal impulse (480, 0.0f);
+    impulse[100] = 1.0f;
+    run (processor, impulse, 480);
+    EXPECT_FLOAT_EQ (processor.inputLevel.load(), 1.0f);  // raised at once
+    EXPECT_FLOAT_EQ (processor.outputLevel.load(), 1.0f);
+
+    for (const int blockSize : { 480, 64 })
+    {
+        // 0.3 s of silence in blocks of either size.
+        TarnelTubeProcessor p;
+        setParameter (p, "power", 0.0f);
+        p.prepareToPlay (fs, blockSize);
+        run (p, impulse, 480);
+        run (p, Signal (14400, 0.0f), blockSize);
+        EXPECT_NEAR (p.inputLevel.load(), 0.3679f, 2.0e-3f) << blockSize;
+        EXPECT_NEAR (p.outputLevel.load(), 0.3679f, 2.0e-3f) << blockSize;
+    }
+    EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+
+    processor.reset();
+    EXPECT_EQ (processor.inputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+}
+
+// The chain without "Fatter", "Air", voicing and "Tube Hype" at unity gains
+// is a tube stage followed by a fully wet mix; these references rebuild it.
+struct ReferenceStage
+{
+    explicit ReferenceStage (int tube)
+    {
+        stage.prepare (48000.0);
+        stage.setTubeType (tube);
+        stage.reset();
+    }
+
+    Signal process (const Signal& input)
+    {
+        auto out = input;
+        for (size_t offset = 0; offset < out.size(); offset += 64)
+        {
+            float* channels[1] { out.data() + offset };
+            stage.process (channels, 1, (int) std::min<size_t> (64, out.size() - offset), 0.25f, 0.0f);
+        }
+        return out;
+    }
+
+    TubeStage stage;
+};
+
+TEST (BlockFrame, TubeChangesCrossfadeOneAfterAnother)
+{
+    constexpr int block = 64, length = 960;  // 20 ms at 48 kHz
+    TarnelTubeProcessor processor;
+    setPlainChain (processor);
+    processor.prepareToPlay (48000.0, block);
+
+    const auto input = noise (block * 60, 0.5f);
+    auto slice = [&] (int from, int to) { return Signal (input.begin() + from, input.begin() + to); };
+
+    const int firstChange = block * 10;              // to "EL84"
+    const int secondChange = firstChange + block * 5; // to "6V6", 5.3 ms later
+    const int secondStart = firstChange + length;     // acted on once the first fade has ended
+
+    Signal out;
+    for (int offset = 0; offset < (int) input.size(); offset += block)
+    {
+        if (offset == firstChange)
+            setParameter (processor, "tube", 4.0f);
+        if (offset == secondChange)
+            setParameter (processor, "tube", 5.0f);
+        const auto o = run (processor, slice (offset, offset + block), block, 1)[0];
+        out.insert (out.end(), o.begin(), o.end());
+    }
+
+    ReferenceStage ax7 (0), el84 (4), v6 (5);
+    const auto a = ax7.process (slice (0, secondStart));
+    const auto b = el84.process (slice (firstChange, (int) input.size()));
+    const auto c = v6.process (slice (secondStart, (int) input.size()));
+
+    for (int i = 0; i < firstChange; ++i)
+        ASSERT_EQ (out[(size_t) i], a[(size_t) i]) << i;
+
+    // First sample of the fade: 1/L of the new stage; last: all of it.
+    const float first = a[(size_t) firstChange] + (b[0] - a[(size_t) firstChange]) / (float) length;
+    EXPECT_NEAR (out[(size_t) firstChange], first, 1.0e-6f);
+    for (int i = firstChange; i < secondStart; ++i)
+    {
+        const float w = (float) (i - firstChange + 1) / (float) length;
+        const float expected = a[(size_t) i] + (b[(size_t) (i - firstChange)] - a[(size_t) i]) * w;
+        ASSERT_NEAR (out[(size_t) i], expected, 1.0e-6f) << i;
+    }
+    EXPECT_NEAR (out[(size_t) secondStart - 1], b[(size_t) (secondStart - 1 - firstChange)], 1.0e-7f);
+
+    // The second change fades from "EL84" to "6V6" in a fade of its own.
+    for (int i = secondStart; i < secondStart + length; ++i)
+    {
+        const float w = (float) (i - secondStart + 1) / (float) length;
+        const float from = b[(size_t) (i - firstChange)];
+        const float expected = from + (c[(size_t) (i - secondStart)] - from) * w;
+        ASSERT_NEAR (out[(size_t) i], expected, 1.0e-6f) << i;
+    }
+    for (int i = secondStart + length; i < (int) input.size(); ++i)
+        ASSERT_EQ (out[(size_t) i], c[(size_t) (i - secondStart)]) << i;
+}
+
+TEST (BlockFrame, IdleLoadFilterStartsWithoutGlideFromClearedStateAndBlendsIn)
+{
+    // "AMP" for a while, "DI" until the low-pass is idle, then "AMP" again:
+    // the second start must not remember the first and must not glide.
+    constexpr double fs = 48000.0;
+    constexpr int block = 64, ramp = 960;
+    constexpr int ampEnd = block * 40, diEnd = block * 80, total = block * 120;
+
+    TarnelTubeProcessor processor;
+    setPlainChain (processor);
+    setParameter (processor, "load", 1.0f);
+    processor.prepareToPlay (fs, block);
+
+    const auto input = noise (total, 0.5f);
+    Signal out;
+    for (int offset = 0; offset < total; offset += block)
+    {
+        if (offset == ampEnd)
+            setParameter (processor, "load", 0.0f);
+        if (offset == diEnd)
+            setParameter (processor, "load", 1.0f);
+        const auto o = run (processor, Signal (input.begin() + offset, input.begin() + offset + block), block, 1)[0];
+        out.insert (out.end(), o.begin(), o.end());
+    }
+
+    // Reference: the load blend by hand, then the tube stage.
+    Biquad lowPass;
+    designLowPass (lowPass, fs, 5500.0, 1.15);
+    Signal loaded ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        float m = 1.0f;
+        if (i >= ampEnd && i < diEnd)
+            m = std::max (0.0f, 1.0f - (float) (i - ampEnd + 1) / ramp);
+        else if (i >= diEnd)
+            m = std::min (1.0f, (float) (i - diEnd + 1) / ramp);
+        if (i == diEnd)
+            lowPass.clear();
+        const float x = input[(size_t) i];
+        const bool running = i < ampEnd + ramp || i >= diEnd;
+        const float lp = running ? lowPass.processSample (x, 0) : x;
+        loaded[(size_t) i] = x + (lp - x) * m;
+    }
+    ReferenceStage tube (0);
+    const auto expected = tube.process (loaded);
+    for (int i = 0; i < total; ++i)
+        ASSERT_NEAR (out[(size_t) i], expected[(size_t) i], 2.0e-5f) << i;
+}
+} // namespace

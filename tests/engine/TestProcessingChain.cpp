@@ -1,0 +1,182 @@
+#include "engine/TarnelTubeProcessor.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+using namespace enginetest;
+
+namespace
+{
+Signal noise (int n, float amplitude, unsigned seed = 5)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-amplitude, amplitude);
+    Signal s ((size_t) n);
+    for (auto& x : s)
+        x = d (rng);
+    return s;
+}
+
+struct BypassCase
+{
+    const char* what;
+    const char* id;
+    float value;
+    double rate;
+    int block;
+};
+
+// Each turns the wet part to 0; the engine keeps running with every stage on.
+const BypassCase bypassCases[] = {
+    { "power off", "power", 0.0f, 48000.0, 64 },
+    { "power off", "power", 0.0f, 44100.0, 500 },
+    { "mix 0", "mix", 0.0f, 48000.0, 64 },
+    { "mix 0", "mix", 0.0f, 96000.0, 333 },
+};
+
+TEST (ProcessingChain, PowerOffAndMixZeroGiveTheInputDelayedByTheLatency)
+{
+    for (const auto& c : bypassCases)
+    {
+        SCOPED_TRACE (testing::Message() << c.what << " at " << c.rate << " in blocks of " << c.block);
+        TarnelTubeProcessor processor;
+        setParameter (processor, "hype", 1.0f);
+        setParameter (processor, "load", 2.0f);
+        setParameter (processor, "saturation", 80.0f);
+        setParameter (processor, "input", 12.0f);
+        processor.prepareToPlay (c.rate, c.block);
+        run (processor, noise ((int) c.rate / 10, 0.5f, 1), c.block);
+
+        // Switched while running: 50 ms of power ramp plus the mixer's own.
+        setParameter (processor, c.id, c.value);
+        const int settle = (int) (0.15 * c.rate);
+        const auto input = noise (settle + 4096, 0.8f, 2);
+        const auto out = run (processor, input, c.block);
+
+        const int latency = processor.getLatencySamples();
+        ASSERT_GT (latency, 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = settle; i < (int) input.size(); ++i)
+                ASSERT_EQ (out[(size_t) ch][(size_t) i], input[(size_t) (i - latency)]) << "channel " << ch << " sample " << i;
+        EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+    }
+}
+
+TEST (ProcessingChain, NonFiniteInputNeverReachesTheOutput)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (const float mix : { 100.0f, 50.0f, 0.0f })
+    {
+        TarnelTubeProcessor processor, clean;
+        for (auto* p : { &processor, &clean })
+        {
+            setParameter (*p, "mix", mix);
+            p->prepareToPlay (48000.0, 128);
+        }
+        auto input = noise (4096, 0.5f);
+        auto zeroed = input;
+        for (size_t i = 100; i < input.size(); i += 97)
+        {
+            input[i] = bad[i % 3];
+            zeroed[i] = 0.0f;
+        }
+        const auto out = run (processor, input, 128);
+        const auto reference = run (clean, zeroed, 128);
+        // Treated as silence on the wet and the dry path alike.
+        EXPECT_EQ (out, reference) << "mix " << mix;
+    }
+}
+
+TEST (ProcessingChain, NonFiniteChainOutputSilencesTheChunkAndTheNextChunkRecovers)
+{
+    // A huge but finite input overflows at +24 dB of input gain. The chunk
+    // must come out silent (fully wet) and everything after it must equal a
+    // processor that saw silence instead.
+    constexpr int block = 64;
+    TarnelTubeProcessor faulty, reference;
+    for (auto* p : { &faulty, &reference })
+    {
+        setPlainChain (*p);
+        setParameter (*p, "input", 24.0f);
+        setParameter (*p, "output", 24.0f);
+        setParameter (*p, "load", 1.0f);
+        p->prepareToPlay (48000.0, block);
+        run (*p, Signal (block * 8, 0.0f), block);
+    }
+
+    const auto faultOut = run (faulty, Signal (block, 3.0e38f), block);
+    const auto silentOut = run (reference, Signal (block, 0.0f), block);
+    EXPECT_EQ (faultOut, silentOut);
+
+    const auto after = sine (block * 40, 220.0, 48000.0, 0.01f);
+    const auto a = run (faulty, after, block);
+    const auto b = run (reference, after, block);
+    EXPECT_EQ (a, b);
+    float peak = 0.0f;
+    for (float x : a[0])
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_TRUE (std::isfinite (faulty.outputLevel.load()));
+}
+
+TEST (ProcessingChain, FaultChunkComesOutAsZeroesWhenFullyWet)
+{
+    constexpr int block = 64;
+    TarnelTubeProcessor processor;
+    setPlainChain (processor);
+    setParameter (processor, "input", 24.0f);
+    processor.prepareToPlay (48000.0, block);
+    const auto out = run (processor, Signal (block, 3.0e38f), block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (float x : out[(size_t) ch])
+            ASSERT_EQ (x, 0.0f);
+
+    // The dry part of a mix still passes through a fault.
+    TarnelTubeProcessor mixed;
+    setPlainChain (mixed);
+    setParameter (mixed, "input", 24.0f);
+    setParameter (mixed, "mix", 0.0f);
+    mixed.prepareToPlay (48000.0, block);
+    Signal loud (block * 2, 0.0f);
+    for (int i = 0; i < block; ++i)
+        loud[(size_t) i] = 3.0e38f;
+    const auto dry = run (mixed, loud, block);
+    const int latency = mixed.getLatencySamples();
+    EXPECT_EQ (dry[0][(size_t) latency], 3.0e38f);
+}
+
+TEST (ProcessingChain, WithEverythingSettledTheChainIsGainTubeGainMixedWithDelayedDry)
+{
+    // Half wet: output = 0.5 * (gained tube output) + 0.5 * dry delayed.
+    constexpr int block = 64;
+    TarnelTubeProcessor processor;
+    setPlainChain (processor);
+    setParameter (processor, "mix", 50.0f);
+    setParameter (processor, "input", 6.0f);
+    setParameter (processor, "output", -6.0f);
+    processor.prepareToPlay (48000.0, block);
+
+    const auto input = noise (block * 20, 0.3f);
+    const auto out = run (processor, input, block)[0];
+
+    TubeStage stage;
+    stage.prepare (48000.0);
+    const float gin = std::pow (10.0f, 0.3f), gout = std::pow (10.0f, -0.3f);
+    Signal wet = input;
+    for (auto& x : wet)
+        x *= gin;
+    for (size_t offset = 0; offset < wet.size(); offset += block)
+    {
+        float* ch[1] { wet.data() + offset };
+        stage.process (ch, 1, block, 0.25f, 0.0f);
+    }
+    const int latency = processor.getLatencySamples();
+    for (size_t i = (size_t) latency; i < input.size(); ++i)
+        ASSERT_NEAR (out[i], 0.5f * wet[i] * gout + 0.5f * input[i - (size_t) latency], 1.0e-6f) << i;
+}
+} // namespace
