@@ -1,0 +1,223 @@
+// Feed checks against a real HTTP server on 127.0.0.1, from the due check to the
+// listeners on the message thread.
+#include "UpdateTestSupport.h"
+
+#include "LocalHttpServer.h"
+#include "update/FeedRules.h"
+#include "update/Service.h"
+#include "update/UpdateFiles.h"
+
+namespace
+{
+using updatetest::hourMs;
+using updatetest::LocalHttpServer;
+using updatetest::nowMs;
+
+constexpr size_t feedLimit = 1024 * 1024;
+
+std::string feedText (const char* version, size_t padToBytes = 0)
+{
+    auto text = juce::String (R"({"schema": 1, "products": {"tarneltube": {"name": "Tarnel Tube",
+                                  "@": {"version": "V", "url": "https://halvern.example/dl"}}}})")
+                    .replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"")
+                    .replace ("\"V\"", "\"" + juce::String (version) + "\"")
+                    .toStdString();
+
+    if (padToBytes > text.size())
+        text.insert (1, padToBytes - text.size(), ' ');
+
+    return text;
+}
+
+LocalHttpServer::Response ok (std::string body)
+{
+    return { 200, { { "Content-Type", "application/json" } }, std::move (body) };
+}
+
+LocalHttpServer::Response redirect (int status, const juce::String& location)
+{
+    return { status, { { "Server", "tt-test" }, { "Location", location } }, {} };
+}
+
+struct CheckCase
+{
+    const char* name;
+    const char* path;      // requested path; nullptr: no server at that address
+    const char* error;     // expected error text, "" for success
+    const char* offered;   // version offered afterwards
+    int goodRequests = -1; // requests expected to reach "/good", -1: not checked
+};
+
+const CheckCase checkCases[] = {
+    { "GoodFeed", "/good", "", "1.3.0", 1 },
+    { "NotFound", "/missing", "The update server answered 404.", "1.1.0" },
+    { "BodyOfExactlyOneMebibyte", "/exact", "", "1.4.0" },
+    { "BodyOneByteOverOneMebibyte", "/over", "The update feed is unexpectedly large.", "1.1.0" },
+    { "EmptyBody", "/empty", "The update feed could not be read.", "1.1.0" },
+    { "JsonArray", "/array", "The update feed could not be read.", "1.1.0" },
+    { "SchemaTwo", "/schema2", "The update feed could not be read.", "1.1.0" },
+    { "NotJson", "/html", "The update feed could not be read.", "1.1.0" },
+    { "ThreeRedirectsFollowed", "/r3", "", "1.3.0", 1 },
+    { "FourthRedirectRefused", "/r4", "The update server answered 302.", "1.1.0", 0 },
+    { "RedirectToPlainHttpElsewhereRefused", "/away", "The update server answered 302.", "1.1.0", 0 },
+    { "RedirectToLoopbackLookalikeRefused", "/lookalike", "The update server answered 301.", "1.1.0", 0 },
+    // JUCE 7's curl reader drops the first header after the status line; a
+    // redirect that loses its target must fail, not go anywhere else.
+    { "RedirectWithLocationFirst", "/location-first", "The update server answered 302.", "1.1.0", 0 },
+    { "NoServer", nullptr, "Could not reach halvern.example. Check your internet connection.", "1.1.0" },
+};
+
+struct RecordingListener : hvupdate::Service::Listener
+{
+    void updateCheckFinished() override
+    {
+        ++calls;
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    int calls = 0;
+    bool onMessageThread = true;
+};
+
+class FeedCheck : public updatetest::UpdateDirTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateDirTest::SetUp();
+        ASSERT_TRUE (server.isListening());
+
+        server.setRoute ("/good", ok (feedText ("1.3.0")));
+        server.setRoute ("/exact", ok (feedText ("1.4.0", feedLimit)));
+        server.setRoute ("/over", ok (feedText ("1.4.0", feedLimit + 1)));
+        server.setRoute ("/empty", ok (""));
+        server.setRoute ("/array", ok ("[1, 2]"));
+        server.setRoute ("/schema2", ok (juce::String (feedText ("1.3.0")).replace ("\"schema\": 1", "\"schema\": 2").toStdString()));
+        server.setRoute ("/html", ok ("<html>nope</html>"));
+        server.setRoute ("/r1", redirect (302, "/good"));
+        server.setRoute ("/r2", redirect (301, server.urlFor ("/r1")));
+        server.setRoute ("/r3", redirect (307, "r2"));
+        server.setRoute ("/r4", redirect (308, "/r3"));
+        server.setRoute ("/away", redirect (302, "http://a.example/good"));
+        server.setRoute ("/lookalike", redirect (301, "http://127.0.0.1.a.example/good"));
+        server.setRoute ("/location-first", { 302, { { "Location", "/good" }, { "Server", "tt-test" } }, {} });
+        server.setRoute ("/hang", { 200, {}, {}, true });
+
+        // An older good feed, due again: checks must keep it unless they bring a better one.
+        seededAt = nowMs() - 21 * hourMs;
+        juce::var record (new juce::DynamicObject());
+        record.getDynamicObject()->setProperty ("attemptedAt", seededAt);
+        record.getDynamicObject()->setProperty ("fetchedAt", seededAt);
+        record.getDynamicObject()->setProperty ("feed", juce::JSON::parse (juce::String (feedText ("1.1.0"))));
+        record.getDynamicObject()->setProperty ("note", "kept");
+        hvupdate::writeJsonFile (feedFile(), record);
+    }
+
+    juce::int64 stamp (const char* name) const
+    {
+        return static_cast<juce::int64> (hvupdate::readJsonFile (feedFile()).getProperty (juce::Identifier (name), 0));
+    }
+
+    LocalHttpServer server;
+    juce::int64 seededAt = 0;
+};
+
+class FeedCheckCases : public FeedCheck, public ::testing::WithParamInterface<CheckCase>
+{
+};
+
+TEST_P (FeedCheckCases, OutcomeStampsAndNotification)
+{
+    const auto& c = GetParam();
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", c.path != nullptr ? server.urlFor (c.path)
+                                                                  : "http://127.0.0.1:" + juce::String (updatetest::findClosedPort()) + "/updates.json");
+
+    auto service = hvupdate::Service::getShared();
+    RecordingListener listener;
+    service->addListener (&listener);
+    EXPECT_EQ (service->getUpdateInfo ("tarneltube", "1.0.0").version, "1.1.0");
+
+    const auto startedAt = nowMs();
+    service->checkIfDue();
+    ASSERT_TRUE (service->isChecking());
+    ASSERT_TRUE (updatetest::pumpUntil ([&] { return listener.calls > 0; }, 30000));
+    updatetest::pumpUntil ([] { return false; }, 50);
+
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_FALSE (service->isChecking());
+    EXPECT_EQ (service->getLastError(), c.error);
+    EXPECT_EQ (service->getUpdateInfo ("tarneltube", "1.0.0").version, c.offered);
+
+    const auto attemptedAt = stamp ("attemptedAt");
+    EXPECT_GE (attemptedAt, startedAt);
+    EXPECT_EQ (stamp ("fetchedAt"), juce::String (c.error).isEmpty() ? attemptedAt : seededAt);
+    EXPECT_EQ (hvupdate::readJsonFile (feedFile()).getProperty ("note", {}).toString(), "kept");
+
+    // A new service reads the same answer from the file.
+    service->removeListener (&listener);
+    service.reset();
+    EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, c.offered);
+
+    for (const auto& request : server.getRequests())
+    {
+        EXPECT_TRUE (request.contains ("\nAccept: application/json")) << request;
+        EXPECT_TRUE (request.contains ("\nCache-Control: no-cache")) << request;
+    }
+
+    if (c.goodRequests >= 0)
+    {
+        EXPECT_EQ (server.countRequests ("/good"), c.goodRequests);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FeedCheckCases, ::testing::ValuesIn (checkCases),
+                          [] (const ::testing::TestParamInfo<CheckCase>& param) { return std::string (param.param.name); });
+
+TEST_F (FeedCheck, ClosingDuringAHangingRequestEndsQuietly)
+{
+    feedFile().deleteFile();
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/hang"));
+
+    auto service = hvupdate::Service::getShared();
+    RecordingListener listener;
+    service->addListener (&listener);
+    service->checkIfDue();
+    ASSERT_TRUE (service->isChecking());
+
+    // Wait until the request sits in the server, unanswered.
+    ASSERT_TRUE (updatetest::pumpUntil ([&] { return server.countRequests ("/hang") > 0; }, 10000));
+    updatetest::pumpUntil ([] { return false; }, 200);
+
+    const auto before = juce::Time::getMillisecondCounter();
+    service->removeListener (&listener);
+    service.reset(); // the last holder: the fetcher is cancelled and joined here
+    const auto closingMs = juce::Time::getMillisecondCounter() - before;
+
+    EXPECT_LT (closingMs, 3000u);
+    updatetest::pumpUntil ([] { return false; }, 300);
+    EXPECT_EQ (listener.calls, 0);
+    EXPECT_FALSE (feedFile().exists());
+}
+
+TEST_F (FeedCheck, OneCheckAtATime)
+{
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/good"));
+    auto service = hvupdate::Service::getShared();
+    RecordingListener listener;
+    service->addListener (&listener);
+
+    service->checkIfDue();
+    service->checkIfDue();
+    ASSERT_TRUE (updatetest::pumpUntil ([&] { return listener.calls > 0; }, 30000));
+
+    // The good fetch makes the next check 20 hours away.
+    service->checkIfDue();
+    EXPECT_FALSE (service->isChecking());
+    updatetest::pumpUntil ([] { return false; }, 100);
+
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (server.countRequests ("/good"), 1);
+    service->removeListener (&listener);
+}
+} // namespace

@@ -1,0 +1,230 @@
+// The update files: where they live, the read and write rules, and the skip list.
+#include "UpdateTestSupport.h"
+
+#include "update/Service.h"
+#include "update/UpdateFiles.h"
+
+namespace
+{
+using updatetest::parseJson;
+
+class UpdateFiles : public updatetest::UpdateDirTest
+{
+};
+
+struct FolderCase
+{
+    const char* label;
+    const char* env; // "%" stands for the test's folder; nullptr: unset
+    bool usesOverride;
+};
+
+const FolderCase folderCases[] = {
+    { "absolute with spaces around", "  %/over ride  ", true },
+    { "relative", "relative/updates", false },
+    { "spaces only", "   ", false },
+    { "unset", nullptr, false },
+};
+
+TEST_F (UpdateFiles, FolderFromEnvironmentOrPerUserDefault)
+{
+    // The default folder lives under $HOME; point HOME here so the user's own
+    // folder is never created.
+    const auto home = dir.getChildFile ("home");
+    updatetest::setEnv ("HOME", home.getFullPathName());
+    const auto defaultFolder = home.getChildFile (".config/Halvern/Updates");
+
+    for (const auto& c : folderCases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto expected = c.usesOverride ? dir.getChildFile ("over ride") : defaultFolder;
+        expected.deleteRecursively();
+
+        if (c.env != nullptr)
+        {
+            updatetest::setEnv ("HALVERN_UPDATE_DIR", juce::String (c.env).replace ("%", dir.getFullPathName()));
+        }
+        else
+        {
+            ::unsetenv ("HALVERN_UPDATE_DIR");
+        }
+
+        EXPECT_EQ (hvupdate::getUpdateFolder(), expected);
+        EXPECT_TRUE (expected.isDirectory());
+        EXPECT_EQ (hvupdate::getStateFile(), expected.getChildFile ("state.json"));
+        EXPECT_EQ (hvupdate::getFeedFile(), expected.getChildFile ("feed.json"));
+    }
+}
+
+// Text of a JSON object that is exactly `size` bytes long.
+juce::String jsonOfSize (size_t size)
+{
+    const juce::String head = R"({"k": ")", tail = "\"}";
+    return head + juce::String::repeatedString ("x", static_cast<int> (size) - head.length() - tail.length()) + tail;
+}
+
+TEST_F (UpdateFiles, ReadRuleLimitsAndBadContent)
+{
+    constexpr size_t limit = 2 * 1024 * 1024;
+    const auto file = dir.getChildFile ("some.json");
+
+    ASSERT_TRUE (file.replaceWithText (jsonOfSize (limit)));
+    ASSERT_EQ (file.getSize(), static_cast<juce::int64> (limit));
+    EXPECT_EQ (hvupdate::readJsonFile (file).getProperty ("k", {}).toString().length(), static_cast<int> (limit) - 9);
+
+    ASSERT_TRUE (file.replaceWithText (jsonOfSize (limit + 1)));
+    EXPECT_TRUE (hvupdate::readJsonFile (file).isVoid());
+
+    ASSERT_TRUE (file.replaceWithText ("{\"k\": "));
+    EXPECT_TRUE (hvupdate::readJsonFile (file).isVoid());
+
+    EXPECT_TRUE (hvupdate::readJsonFile (dir.getChildFile ("missing.json")).isVoid());
+    EXPECT_TRUE (hvupdate::readJsonFile (dir).isVoid());
+    EXPECT_TRUE (hvupdate::readJsonFile (juce::File()).isVoid());
+}
+
+TEST_F (UpdateFiles, WrittenFilesUseCrLfAndPlainUtf8)
+{
+    const auto file = dir.getChildFile ("written.json");
+    const juce::String unusual = juce::CharPointer_UTF8 ("Zo\xc3\xab \xe2\x80\x94 \xf0\x9f\x8e\x9b \"q\" a\\b\nline");
+
+    juce::var value (new juce::DynamicObject());
+    value.getDynamicObject()->setProperty ("text", unusual);
+    value.getDynamicObject()->setProperty ("list", juce::Array<juce::var> { 1, 2.5, "three" });
+    hvupdate::writeJsonFile (file, value);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+    ASSERT_FALSE (raw.empty());
+    EXPECT_NE (static_cast<unsigned char> (raw[0]), 0xef) << "no byte-order mark";
+    EXPECT_NE (raw.find ('\n'), std::string::npos);
+
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        if (raw[i] == '\n')
+        {
+            ASSERT_TRUE (i > 0 && raw[i - 1] == '\r') << "bare line feed at byte " << i;
+        }
+    }
+
+    EXPECT_NE (raw.find ("Zo\xc3\xab \xe2\x80\x94 \xf0\x9f\x8e\x9b"), std::string::npos) << raw;
+    EXPECT_EQ (raw.find ("\\u"), std::string::npos) << raw;
+
+    const auto back = hvupdate::readJsonFile (file);
+    EXPECT_EQ (back.getProperty ("text", {}).toString(), unusual);
+    EXPECT_EQ (juce::JSON::toString (back.getProperty ("list", {}), true), R"([1, 2.5, "three"])");
+
+    // Only the target is left: the hidden temporary file is gone.
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (UpdateFiles, ObjectPropertyIsSharedOrReplaced)
+{
+    auto parent = parseJson (R"({"obj": {"a": 1}, "arr": [1], "num": 3})");
+    auto& object = *parent.getDynamicObject();
+
+    hvupdate::getOrCreateObjectProperty (object, "obj").getDynamicObject()->setProperty ("b", 2);
+    EXPECT_EQ (static_cast<int> (parent["obj"]["b"]), 2);
+
+    for (const char* name : { "arr", "num", "missing" })
+    {
+        auto created = hvupdate::getOrCreateObjectProperty (object, name);
+        created.getDynamicObject()->setProperty ("c", 3);
+        EXPECT_EQ (static_cast<int> (parent[name]["c"]), 3) << name;
+        EXPECT_EQ (parent[name].getDynamicObject()->getProperties().size(), 1) << name;
+    }
+}
+
+struct EnabledCase
+{
+    const char* stateJson; // nullptr: no file
+    bool enabled;
+};
+
+const EnabledCase enabledCases[] = {
+    { nullptr, true },
+    { R"({"skipped": {}})", true },
+    { R"({"enabled": false})", false },
+    { R"({"enabled": 0})", false },
+    { R"({"enabled": true})", true },
+    { R"([{"enabled": false}])", true },
+    { "null", true },
+    { "not json", true },
+};
+
+TEST_F (UpdateFiles, EnabledFlag)
+{
+    for (const auto& c : enabledCases)
+    {
+        ASSERT_TRUE (updatetest::setFileText (stateFile(), c.stateJson));
+
+        EXPECT_EQ (hvupdate::Service::isEnabled(), c.enabled) << (c.stateJson != nullptr ? c.stateJson : "(no file)");
+    }
+}
+
+struct SkipCase
+{
+    const char* stateJson; // nullptr: no file
+    const char* offered;
+    bool skipped;
+};
+
+const SkipCase skipCases[] = {
+    { nullptr, "1.2.0", false },
+    { R"({"skipped": {"tarneltube": "1.2.0"}})", "1.2", true },
+    { R"({"skipped": {"tarneltube": "1.2.0"}})", "1.2.0", true },
+    { R"({"skipped": {"tarneltube": "1.2.0"}})", "1.1.9", true },
+    { R"({"skipped": {"tarneltube": "1.2.0"}})", "1.2.1", false },
+    { R"({"skipped": {"tarneltube": "v1.3"}})", "1.2.9", true },
+    { R"({"skipped": {"tarneltube": "v1.3"}})", "1.3.1", false },
+    { R"({"skipped": {"tarneltube": 2}})", "1.9", true },
+    { R"({"skipped": {"tarneltube": ""}})", "0.0.1", false },
+    { R"({"skipped": {"otherproduct": "9.0"}})", "1.2.0", false },
+    { R"({"skipped": ["tarneltube", "9.0"]})", "1.2.0", false },
+    { R"({"skipped": "9.0"})", "1.2.0", false },
+    { R"([{"skipped": {"tarneltube": "9.0"}}])", "1.2.0", false },
+};
+
+TEST_F (UpdateFiles, SkippedVersionCoversItselfAndEarlierOnes)
+{
+    for (const auto& c : skipCases)
+    {
+        ASSERT_TRUE (updatetest::setFileText (stateFile(), c.stateJson));
+
+        EXPECT_EQ (hvupdate::Service::isSkipped ("tarneltube", c.offered), c.skipped)
+            << (c.stateJson != nullptr ? c.stateJson : "(no file)") << " offered " << c.offered;
+    }
+}
+
+struct SetSkippedCase
+{
+    const char* before; // nullptr: no file
+    const char* after;  // the whole file afterwards, compact
+};
+
+const SetSkippedCase setSkippedCases[] = {
+    { nullptr, R"({"skipped": {"tarneltube": "1.2.0"}})" },
+    { "[1, 2]", R"({"skipped": {"tarneltube": "1.2.0"}})" },
+    { "null", R"({"skipped": {"tarneltube": "1.2.0"}})" },
+    { "garbage", R"({"skipped": {"tarneltube": "1.2.0"}})" },
+    { R"({"enabled": false, "skipped": [1], "theme": "dark"})", R"({"enabled": false, "skipped": {"tarneltube": "1.2.0"}, "theme": "dark"})" },
+    { R"({"skipped": {"other": "3.0", "tarneltube": "1.1.0"}})", R"({"skipped": {"other": "3.0", "tarneltube": "1.2.0"}})" },
+};
+
+TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
+{
+    for (const auto& c : setSkippedCases)
+    {
+        ASSERT_TRUE (updatetest::setFileText (stateFile(), c.before));
+
+        hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+
+        EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), c.after)
+            << (c.before != nullptr ? c.before : "(no file)");
+        EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
+    }
+}
+} // namespace

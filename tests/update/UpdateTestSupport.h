@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace updatetest
+{
+inline void setEnv (const char* name, const juce::String& value)
+{
+    ::setenv (name, value.toRawUTF8(), 1);
+}
+
+// Points the update files at a fresh temporary folder, so no test ever touches
+// the user's own update state, and keeps the feed address from leaking between tests.
+class UpdateDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Test processes run in parallel: a random name keeps their folders apart.
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("tt_update_" + juce::Uuid().toDashedString());
+        ASSERT_TRUE (dir.createDirectory().wasOk());
+        setEnv ("HALVERN_UPDATE_DIR", dir.getFullPathName());
+        ::unsetenv ("HALVERN_UPDATE_FEED");
+        setEnv ("NO_PROXY", "127.0.0.1,localhost");
+        setEnv ("no_proxy", "127.0.0.1,localhost");
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv ("HALVERN_UPDATE_DIR");
+        ::unsetenv ("HALVERN_UPDATE_FEED");
+        dir.deleteRecursively();
+    }
+
+    juce::File stateFile() const { return dir.getChildFile ("state.json"); }
+    juce::File feedFile() const { return dir.getChildFile ("feed.json"); }
+
+    juce::File dir;
+};
+
+// Replaces the file with the text, or removes it when text is null.
+inline bool setFileText (const juce::File& file, const char* text)
+{
+    file.deleteFile();
+    return text == nullptr || file.replaceWithText (text);
+}
+
+inline juce::var parseJson (const juce::String& text)
+{
+    return juce::JSON::parse (text);
+}
+
+// Runs the message loop (this test's main thread) until done() holds or the time is up.
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
+inline juce::int64 nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+constexpr juce::int64 minuteMs = 60 * 1000;
+constexpr juce::int64 hourMs = 60 * minuteMs;
+} // namespace updatetest

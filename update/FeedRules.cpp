@@ -1,0 +1,112 @@
+#include "update/FeedRules.h"
+
+#include "platform/Platform.h"
+#include "update/JsonObject.h"
+
+namespace hvupdate
+{
+namespace
+{
+// Plain http only to the loopback host, and only when a port or path follows
+// the host directly, so "http://localhost.example.org" does not pass.
+constexpr const char* allowedLinkPrefixes[] = {
+    "https://",
+    "http://127.0.0.1:",
+    "http://127.0.0.1/",
+    "http://localhost:",
+    "http://localhost/",
+};
+
+juce::var property (const juce::var& object, const char* name)
+{
+    return object.getProperty (juce::Identifier (name), {});
+}
+} // namespace
+
+juce::String defaultFeedUrl()
+{
+    return juce::String (siteBaseUrl) + feedPath;
+}
+
+juce::String siteHostName()
+{
+    return juce::String (siteBaseUrl).fromFirstOccurrenceOf ("://", false, false);
+}
+
+juce::String getPlatformKey()
+{
+    return platform::updateFeedPlatformKey;
+}
+
+bool isValidFeed (const juce::var& feed)
+{
+    return isJsonObject (feed)
+        && static_cast<int> (property (feed, "schema")) == 1
+        && isJsonObject (property (feed, "products"));
+}
+
+UpdateInfo parseUpdateInfo (const juce::var& feed, const juce::String& productId, const juce::String& platformKey)
+{
+    if (! isValidFeed (feed) || productId.isEmpty() || platformKey.isEmpty())
+        return {};
+
+    const auto entry = property (feed, "products").getProperty (juce::Identifier (productId), {});
+
+    if (! isJsonObject (entry))
+        return {};
+
+    const auto block = entry.getProperty (juce::Identifier (platformKey), {});
+
+    if (! isJsonObject (block))
+        return {};
+
+    UpdateInfo info;
+    info.product = productId;
+    info.name = entry.hasProperty ("name") ? property (entry, "name").toString() : productId;
+    info.version = property (block, "version").toString().trim();
+    info.url = resolveSiteUrl (property (block, "url").toString().trim());
+    info.date = property (entry, "date").toString();
+
+    if (const auto* notes = property (entry, "notes").getArray())
+    {
+        for (const auto& note : *notes)
+        {
+            const auto line = note.toString().trim();
+
+            if (line.isNotEmpty())
+                info.notes.add (line);
+        }
+    }
+
+    info.critical = static_cast<bool> (property (entry, "critical"));
+
+    if (! info.isValid())
+        return {};
+
+    return info;
+}
+
+bool isAllowedUrl (const juce::String& link)
+{
+    for (const auto* prefix : allowedLinkPrefixes)
+        if (link.startsWithIgnoreCase (prefix))
+            return true;
+
+    return false;
+}
+
+juce::String resolveSiteUrl (const juce::String& link)
+{
+    return link.startsWithChar ('/') ? juce::String (siteBaseUrl) + link : link;
+}
+
+juce::String getFeedUrl()
+{
+    const auto overrideUrl = juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_FEED", {}).trim();
+
+    if (overrideUrl.isNotEmpty() && isAllowedUrl (overrideUrl))
+        return overrideUrl;
+
+    return defaultFeedUrl();
+}
+} // namespace hvupdate

@@ -1,0 +1,178 @@
+#include "update/Fetcher.h"
+
+#include "update/FeedRules.h"
+#include "update/JsonObject.h"
+#include "update/RedirectRule.h"
+#include "update/UpdateFiles.h"
+
+#include <array>
+
+namespace hvupdate
+{
+namespace
+{
+constexpr const char* requestHeaders = "Accept: application/json\r\nCache-Control: no-cache\r\n";
+constexpr int stopWaitMs = 10000;
+
+bool isRedirectStatus (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+juce::String connectionFailureText()
+{
+    return "Could not reach " + siteHostName() + ". Check your internet connection.";
+}
+
+juce::String statusText (int status)
+{
+    return "The update server answered " + juce::String (status) + ".";
+}
+} // namespace
+
+Service::Fetcher::Fetcher (Service& service)
+    : juce::Thread ("Halvern update check"),
+      owner (service)
+{
+}
+
+Service::Fetcher::~Fetcher()
+{
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    stopThread (stopWaitMs);
+}
+
+void Service::Fetcher::setActiveStream (juce::WebInputStream* stream)
+{
+    const juce::ScopedLock sl (streamLock);
+    activeStream = stream;
+}
+
+void Service::Fetcher::run()
+{
+    juce::MemoryBlock body;
+    juce::String error;
+    auto address = getFeedUrl();
+
+    // Redirects are followed here rather than by curl, so that every hop is
+    // checked against the allowed links before it is contacted.
+    for (int redirects = 0;; ++redirects)
+    {
+        const auto hop = request (address, redirects, body);
+
+        if (hop.redirectTo.isEmpty())
+        {
+            error = hop.error;
+            break;
+        }
+
+        address = hop.redirectTo;
+    }
+
+    if (threadShouldExit())
+        return;
+
+    const auto now = juce::Time::currentTimeMillis();
+    juce::var feed;
+
+    if (error.isEmpty())
+    {
+        feed = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
+                                                          static_cast<int> (body.getSize())));
+
+        if (! isValidFeed (feed))
+            error = "The update feed could not be read.";
+    }
+
+    {
+        const ScopedStateLock stateLock;
+        const auto feedFile = getFeedFile();
+        auto record = readJsonFile (feedFile);
+
+        if (! isJsonObject (record))
+            record = new juce::DynamicObject();
+
+        auto* object = record.getDynamicObject();
+        object->setProperty ("attemptedAt", now);
+
+        if (error.isEmpty())
+        {
+            object->setProperty ("fetchedAt", now);
+            object->setProperty ("feed", feed);
+        }
+
+        writeJsonFile (feedFile, record);
+    }
+
+    owner.postResult (feed, error, now);
+}
+
+Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body)
+{
+    auto stream = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+    stream->withExtraHeaders (requestHeaders)
+        .withConnectionTimeout (connectionTimeoutMs)
+        .withNumRedirectsToFollow (0);
+
+    // Registered before the stop test: a stop that comes later cancels the stream.
+    setActiveStream (stream.get());
+    Hop hop;
+
+    if (! threadShouldExit())
+    {
+        // curl reports a refused or failed connection as a finished transfer without a status.
+        if (! stream->connect (nullptr) || stream->getStatusCode() <= 0)
+        {
+            if (! threadShouldExit())
+                hop.error = connectionFailureText();
+        }
+        else if (const int status = stream->getStatusCode(); status != 200)
+        {
+            if (isRedirectStatus (status) && redirectsFollowed < maxRedirects)
+                hop.redirectTo = resolveRedirect (address, stream->getResponseHeaders()["Location"]);
+
+            if (hop.redirectTo.isEmpty())
+                hop.error = statusText (status);
+        }
+        else
+        {
+            readBody (*stream, body, hop.error);
+        }
+    }
+
+    setActiveStream (nullptr);
+    return hop;
+}
+
+void Service::Fetcher::readBody (juce::WebInputStream& stream, juce::MemoryBlock& body, juce::String& error)
+{
+    std::array<char, readChunkBytes> chunk;
+
+    while (! threadShouldExit())
+    {
+        if (stream.isExhausted())
+            break;
+
+        const int bytesRead = stream.read (chunk.data(), readChunkBytes);
+
+        if (bytesRead <= 0)
+            break;
+
+        body.append (chunk.data(), static_cast<size_t> (bytesRead));
+
+        if (body.getSize() > maxFeedBytes)
+        {
+            error = "The update feed is unexpectedly large.";
+            break;
+        }
+    }
+}
+} // namespace hvupdate

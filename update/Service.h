@@ -1,0 +1,80 @@
+#pragma once
+
+#include "update/UpdateInfo.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace hvupdate
+{
+// The process-wide update checker, shared by every update pill. It caches the
+// last accepted feed, runs at most one feed check at a time on a worker thread
+// and tells its listeners on the message thread when a check has finished.
+class Service : public juce::AsyncUpdater
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void updateCheckFinished() = 0;
+    };
+
+    class Fetcher;
+
+    // Checks run at most this often: after a good fetch, and after any attempt.
+    static constexpr juce::int64 fetchIntervalMs = 72'000'000;
+    static constexpr juce::int64 attemptIntervalMs = 3'600'000;
+
+    // The live service, created when none exists; it lives while someone holds it.
+    static std::shared_ptr<Service> getShared();
+
+    ~Service() override;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    // Picks up a feed another process fetched, then starts a check when one is due.
+    void checkIfDue();
+
+    // The offer to show for a product running currentVersion; empty when there is none.
+    UpdateInfo getUpdateInfo (const juce::String& productId, const juce::String& currentVersion) const;
+
+    // Whether a check has been started and its result not yet handed over.
+    bool isChecking() const noexcept { return checking.load(); }
+
+    // The error text of the last finished check; empty after a success.
+    juce::String getLastError() const;
+
+    // The user's choices in "state.json".
+    static bool isEnabled();
+    static bool isSkipped (const juce::String& productId, const juce::String& offeredVersion);
+    static void setSkipped (const juce::String& productId, const juce::String& version);
+
+    // Called once per check by the fetcher thread.
+    void postResult (const juce::var& feed, const juce::String& error, juce::int64 timeMs);
+
+private:
+    Service();
+
+    void handleAsyncUpdate() override;
+    void loadCachedFeed();
+    void startCheck();
+
+    juce::CriticalSection lock;
+    juce::var cachedFeed;
+    juce::int64 cachedFetchedAt = 0;
+    juce::String lastError;
+    juce::var pendingFeed;
+    juce::String pendingError;
+    juce::int64 pendingTime = 0;
+    bool pendingReady = false;
+    std::atomic<bool> checking { false };
+    std::unique_ptr<Fetcher> fetcher;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Service)
+};
+} // namespace hvupdate

@@ -1,0 +1,132 @@
+#include "update/UpdateFiles.h"
+
+#include "platform/Compat.h"
+#include "update/JsonObject.h"
+
+namespace hvupdate
+{
+namespace
+{
+constexpr juce::int64 maxReadableFileBytes = 2 * 1024 * 1024;
+constexpr size_t writeBufferBytes = 16384;
+
+// Two InterProcessLock objects of one name in one process release each other's
+// lock, and one object lets every thread of its process in at once; hence one
+// object for the process and a mutex in front of it.
+juce::CriticalSection& threadMutex()
+{
+    static juce::CriticalSection mutex;
+    return mutex;
+}
+} // namespace
+
+juce::File getUpdateFolder()
+{
+    const auto overrideDir = juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_DIR", {}).trim();
+
+    const auto folder = overrideDir.isNotEmpty() && juce::File::isAbsolutePath (overrideDir)
+                            ? juce::File (overrideDir)
+                            : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("Halvern")
+                                  .getChildFile ("Updates");
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File getStateFile()
+{
+    return getUpdateFolder().getChildFile ("state.json");
+}
+
+juce::File getFeedFile()
+{
+    return getUpdateFolder().getChildFile ("feed.json");
+}
+
+juce::InterProcessLock& getStateLock()
+{
+    static juce::InterProcessLock lock ("HalvernUpdatesState");
+    return lock;
+}
+
+ScopedStateLock::ScopedStateLock()
+    : threadLock (threadMutex()),
+      entered (getStateLock().enter (-1))
+{
+}
+
+ScopedStateLock::~ScopedStateLock()
+{
+    if (entered)
+        getStateLock().exit();
+}
+
+juce::var readJsonFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    if (file.getSize() > maxReadableFileBytes)
+        return {};
+
+    return juce::JSON::parse (file.loadFileAsString());
+}
+
+void writeJsonFile (const juce::File& file, const juce::var& value)
+{
+    const auto text = compat::toJsonUtf8 (value);
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temp.getFile(), writeBufferBytes);
+
+        if (out.openedOk())
+        {
+            written = out.writeText (text, false, false, "\r\n");
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    // A half-written file never replaces a good one.
+    if (written)
+        temp.overwriteTargetFileWithTemporary();
+}
+
+juce::var readState()
+{
+    juce::var state;
+
+    {
+        const ScopedStateLock lock;
+        state = readJsonFile (getStateFile());
+    }
+
+    if (! isJsonObject (state))
+        return new juce::DynamicObject();
+
+    return state;
+}
+
+juce::var readFeedFile()
+{
+    const ScopedStateLock lock;
+    return readJsonFile (getFeedFile());
+}
+
+juce::var getOrCreateObjectProperty (juce::DynamicObject& object, const juce::Identifier& name)
+{
+    const auto existing = object.getProperty (name);
+
+    if (isJsonObject (existing))
+        return existing;
+
+    juce::var created (new juce::DynamicObject());
+    object.setProperty (name, created);
+    return created;
+}
+} // namespace hvupdate
