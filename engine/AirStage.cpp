@@ -1,5 +1,6 @@
 #include "AirStage.h"
 
+#include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ const ExciterCurve& exciterCurve() noexcept
 {
     static const ExciterCurve curve = []
     {
-        const float t = std::tanh (0.35f);
+        const float t = fastTanh (0.35f);
         return ExciterCurve { t, 1.0f / ((1.0f - t * t) * 8.0f) };
     }();
     return curve;
@@ -76,7 +77,7 @@ void AirStage::process (float* const* channels, int numChannels, int numSamples,
         {
             const float x = samples[i];
             const float band = airLowPass.processSample (airHighPass1.processSample (x, c), c);
-            const float e = (std::tanh (8.0f * band + 0.35f) - curve.offset) * curve.norm;
+            const float e = (fastTanh (8.0f * band + 0.35f) - curve.offset) * curve.norm;
             const float l = airHighPass2.processSample (e, c);
             const float a = weight.next();
             samples[i] = airShelf.processSample (x, c) + 0.12f * a * l;

@@ -1,5 +1,6 @@
 #include "FatterStage.h"
 
+#include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     const float k1 = 1.0f + 1.5f * amount.end;
     RampWalker fatter (amount, numSamples);
     RampWalker drive ({ k0, k1 }, numSamples);
-    RampWalker bias ({ std::tanh (0.3f * k0), std::tanh (0.3f * k1) }, numSamples);
+    RampWalker bias ({ fastTanh (0.3f * k0), fastTanh (0.3f * k1) }, numSamples);
     const int last = numChannels - 1;
 
     for (int i = 0; i < numSamples; ++i)
@@ -91,7 +92,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         for (int c = 0; c < numChannels; ++c)
         {
             const float lo = fatterBandFilter2.processSample (fatterBandFilter1.processSample (channels[c][i], c), c);
-            const float h = ((std::tanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
+            const float h = ((fastTanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
             const double y = (double) h - fatterDcX1[c] + fatterDcPole * fatterDcY1[c];
             fatterDcX1[c] = h;
             fatterDcY1[c] = y;
