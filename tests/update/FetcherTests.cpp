@@ -12,16 +12,13 @@ namespace
 using updatetest::hourMs;
 using updatetest::LocalHttpServer;
 using updatetest::nowMs;
+using updatetest::RecordingListener;
 
 constexpr size_t feedLimit = 1024 * 1024;
 
 std::string feedText (const char* version, size_t padToBytes = 0)
 {
-    auto text = juce::String (R"({"schema": 1, "products": {"tarneltube": {"name": "Tarnel Tube",
-                                  "@": {"version": "V", "url": "https://halvern.example/dl"}}}})")
-                    .replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"")
-                    .replace ("\"V\"", "\"" + juce::String (version) + "\"")
-                    .toStdString();
+    auto text = updatetest::feedJson (version).toStdString();
 
     if (padToBytes > text.size())
         text.insert (1, padToBytes - text.size(), ' ');
@@ -65,18 +62,6 @@ const CheckCase checkCases[] = {
     // redirect that loses its target must fail, not go anywhere else.
     { "RedirectWithLocationFirst", "/location-first", "The update server answered 302.", "1.1.0", 0 },
     { "NoServer", nullptr, "Could not reach halvern.example. Check your internet connection.", "1.1.0" },
-};
-
-struct RecordingListener : hvupdate::Service::Listener
-{
-    void updateCheckFinished() override
-    {
-        ++calls;
-        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-    }
-
-    int calls = 0;
-    bool onMessageThread = true;
 };
 
 class FeedCheck : public updatetest::UpdateDirTest

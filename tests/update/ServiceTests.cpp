@@ -19,25 +19,8 @@ const juce::String connectionText = "Could not reach halvern.example. Check your
 
 juce::var makeFeed (const juce::String& version, bool critical = false)
 {
-    auto text = juce::String (R"({"schema": 1, "products": {"tarneltube": {"name": "Tarnel Tube", "critical": C,
-                                  "@": {"version": "V", "url": "https://halvern.example/dl"}}}})");
-    text = text.replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"")
-               .replace ("\"V\"", "\"" + version + "\"")
-               .replace ("C", critical ? "true" : "false");
-    return parseJson (text);
+    return parseJson (updatetest::feedJson (version, critical));
 }
-
-struct CountingListener : hvupdate::Service::Listener
-{
-    void updateCheckFinished() override
-    {
-        ++calls;
-        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-    }
-
-    int calls = 0;
-    bool onMessageThread = true;
-};
 
 class UpdateService : public updatetest::UpdateDirTest
 {
@@ -159,7 +142,7 @@ TEST_F (UpdateService, DueRule)
 
         const auto stampsBefore = hvupdate::readJsonFile (feedFile());
         auto service = hvupdate::Service::getShared();
-        CountingListener listener;
+        updatetest::RecordingListener listener;
         service->addListener (&listener);
         service->checkIfDue();
         EXPECT_EQ (service->isChecking(), c.starts);

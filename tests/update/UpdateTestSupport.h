@@ -1,5 +1,8 @@
 #pragma once
 
+#include "update/FeedRules.h"
+#include "update/Service.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -72,6 +75,29 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 
     return true;
 }
+
+// A feed offering `version` of "tarneltube" for this build's platform.
+inline juce::String feedJson (const juce::String& version, bool critical = false)
+{
+    return juce::String (R"({"schema": 1, "products": {"tarneltube": {"name": "Tarnel Tube", "critical": CRITICAL,
+                             "PLATFORM": {"version": "VERSION", "url": "https://halvern.example/dl"}}}})")
+        .replace ("PLATFORM", hvupdate::getPlatformKey())
+        .replace ("VERSION", version)
+        .replace ("CRITICAL", critical ? "true" : "false");
+}
+
+// Counts finished checks and notes whether each arrived on the message thread.
+struct RecordingListener : hvupdate::Service::Listener
+{
+    void updateCheckFinished() override
+    {
+        ++calls;
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    int calls = 0;
+    bool onMessageThread = true;
+};
 
 inline juce::int64 nowMs()
 {
