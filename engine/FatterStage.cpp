@@ -14,9 +14,10 @@ constexpr int dynamicShelfInterval = 16;
 
 void FatterStage::prepare (double fs)
 {
-    sampleRate = fs;
     designLowPass (fatterBandFilter1, fs, 220.0, butterworthQ);
     designLowPass (fatterBandFilter2, fs, 220.0, butterworthQ);
+    shelfTerms = designTerms (fs, 120.0, butterworthQ);
+    dynamicShelfTerms = designTerms (fs, 220.0, butterworthQ);
     fatterDcPole = std::exp (-6.283185307179586 * 8.0 / fs);
     fatterDetectorCoef = onePoleCoef (0.010, fs);
     fatterAttackCoef = onePoleCoef (0.030, fs);
@@ -66,7 +67,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     fatterActive = true;
     if (amount.end != fatterShelfAmount)
     {
-        designLowShelf (fatterShelf, sampleRate, 120.0, butterworthQ, 3.0 * amount.end);
+        designLowShelf (fatterShelf, shelfTerms, 3.0 * amount.end);
         fatterShelfAmount = amount.end;
     }
 
@@ -108,7 +109,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         if (--fatterCountdown <= 0)
         {
             fatterCountdown = dynamicShelfInterval;
-            designLowShelf (fatterDynamicShelf, sampleRate, 220.0, butterworthQ, 9.0f * a - fatterReduction);
+            designLowShelf (fatterDynamicShelf, dynamicShelfTerms, 9.0f * a - fatterReduction);
         }
 
         for (int c = 0; c < numChannels; ++c)

@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/ChunkRamp.h"
+#include "engine/FilterDesigns.h"
 
 // Low-end enhancer: a static 120 Hz shelf, the harmonics of the band below
 // 220 Hz, and a 220 Hz shelf that backs off (and turns into a cut) as that band
@@ -30,7 +31,9 @@ struct FatterStage
     float fatterAttackCoef = 0.0f;
     float fatterReleaseCoef = 0.0f;
     int fatterCountdown = 0;
-    double sampleRate = 48000.0;
+    // The shelves are redesigned often at fixed frequencies.
+    DesignTerms shelfTerms {};
+    DesignTerms dynamicShelfTerms {};
 
 private:
     void clearSignalState() noexcept;

@@ -7,19 +7,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-struct Terms
-{
-    double cs, sn, alpha;
-};
-
-Terms commonTerms (double fs, double f, double q)
-{
-    const double limited = std::min (f, 0.45 * fs);
-    const double w0 = twoPi * limited / fs;
-    const double sn = std::sin (w0);
-    return { std::cos (w0), sn, sn / (2.0 * q) };
-}
-
 void store (Biquad& filter, double b0, double b1, double b2, double a0, double a1, double a2)
 {
     filter.b0 = b0 / a0;
@@ -30,23 +17,31 @@ void store (Biquad& filter, double b0, double b1, double b2, double a0, double a
 }
 } // namespace
 
+DesignTerms designTerms (double fs, double f, double q)
+{
+    const double limited = std::min (f, 0.45 * fs);
+    const double w0 = twoPi * limited / fs;
+    const double sn = std::sin (w0);
+    return { std::cos (w0), sn, sn / (2.0 * q) };
+}
+
 void designLowPass (Biquad& filter, double fs, double f, double q)
 {
-    const auto t = commonTerms (fs, f, q);
+    const auto t = designTerms (fs, f, q);
     store (filter, (1.0 - t.cs) * 0.5, 1.0 - t.cs, (1.0 - t.cs) * 0.5,
            1.0 + t.alpha, -2.0 * t.cs, 1.0 - t.alpha);
 }
 
 void designHighPass (Biquad& filter, double fs, double f, double q)
 {
-    const auto t = commonTerms (fs, f, q);
+    const auto t = designTerms (fs, f, q);
     store (filter, (1.0 + t.cs) * 0.5, -(1.0 + t.cs), (1.0 + t.cs) * 0.5,
            1.0 + t.alpha, -2.0 * t.cs, 1.0 - t.alpha);
 }
 
 void designPeak (Biquad& filter, double fs, double f, double q, double gainDb)
 {
-    const auto t = commonTerms (fs, f, q);
+    const auto t = designTerms (fs, f, q);
     const double A = std::pow (10.0, gainDb / 40.0);
     store (filter, 1.0 + t.alpha * A, -2.0 * t.cs, 1.0 - t.alpha * A,
            1.0 + t.alpha / A, -2.0 * t.cs, 1.0 - t.alpha / A);
@@ -54,7 +49,11 @@ void designPeak (Biquad& filter, double fs, double f, double q, double gainDb)
 
 void designLowShelf (Biquad& filter, double fs, double f, double q, double gainDb)
 {
-    const auto t = commonTerms (fs, f, q);
+    designLowShelf (filter, designTerms (fs, f, q), gainDb);
+}
+
+void designLowShelf (Biquad& filter, const DesignTerms& t, double gainDb)
+{
     const double A = std::pow (10.0, gainDb / 40.0);
     const double beta = 2.0 * std::sqrt (A) * t.alpha;
     store (filter,
@@ -68,7 +67,7 @@ void designLowShelf (Biquad& filter, double fs, double f, double q, double gainD
 
 void designHighShelf (Biquad& filter, double fs, double f, double q, double gainDb)
 {
-    const auto t = commonTerms (fs, f, q);
+    const auto t = designTerms (fs, f, q);
     const double A = std::pow (10.0, gainDb / 40.0);
     const double beta = 2.0 * std::sqrt (A) * t.alpha;
     store (filter,

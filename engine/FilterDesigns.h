@@ -14,6 +14,15 @@ void designPeak      (Biquad& filter, double fs, double f, double q, double gain
 void designLowShelf  (Biquad& filter, double fs, double f, double q, double gainDb);
 void designHighShelf (Biquad& filter, double fs, double f, double q, double gainDb);
 
+// The frequency terms of a design (cos w0, sin w0, alpha), for a filter that is
+// redesigned often at one frequency and Q; the result equals the full design.
+struct DesignTerms
+{
+    double cs, sn, alpha;
+};
+DesignTerms designTerms (double fs, double f, double q);
+void designLowShelf (Biquad& filter, const DesignTerms& terms, double gainDb);
+
 // Numeric rules shared by every stage of the engine. The per-sample ones are
 // inline: stages call them in their inner loops.
 float onePoleCoef (double seconds, double fs);  // follower y += (x - y) * c, time constant T
