@@ -1,6 +1,7 @@
 #include "kit/HxEditorBase.h"
 
 #include "kit/HxFonts.h"
+#include "kit/ProductIdentity.h"
 
 HxEditorBase::HxEditorBase (juce::AudioProcessor& owner, juce::String title, juce::String subtitle,
                             const HxPalette& palette)
@@ -17,6 +18,8 @@ HxEditorBase::~HxEditorBase()
 
     // Detach before kitLookAndFeel dies; a no-op when none is installed.
     setLookAndFeel (nullptr);
+    // The pill (and an open details card) goes before the rack it sits in.
+    updatePill.reset();
 }
 
 void HxEditorBase::initialiseChrome()
@@ -25,7 +28,9 @@ void HxEditorBase::initialiseChrome()
     setOpaque (true);
     addAndMakeVisible (rack);
 
-    // UPDATE PILL: build the pill's style from the kit colours and create it here.
+    updatePill = std::make_unique<hvupdate::UpdatePill> (productId, productVersion, makePillStyle());
+    // The pill shows itself when there is an offer.
+    rack.addChildComponent (*updatePill);
 
     startTimer (33);
 }
@@ -61,7 +66,8 @@ void HxEditorBase::resized()
     rack.setBounds (0, 0, designWidth, designHeight);
     rack.setTransform (juce::AffineTransform::scale (currentScale));
 
-    // UPDATE PILL: place the pill with updatePillBounds (rack, pill->getIdealWidth()).
+    if (updatePill != nullptr)
+        updatePill->setBounds (updatePillBounds (rack, updatePill->getIdealWidth()));
 }
 
 juce::Rectangle<int> HxEditorBase::updatePillBounds (const RackPanel& rackPanel, int idealWidth)
@@ -69,6 +75,20 @@ juce::Rectangle<int> HxEditorBase::updatePillBounds (const RackPanel& rackPanel,
     const auto area = rackPanel.getHeaderControlArea();
     const int w = juce::jmax (92, idealWidth);
     return { area.getX() - 10 - w, area.getY() + 3, w, 20 };
+}
+
+hvupdate::UpdatePill::Style HxEditorBase::makePillStyle()
+{
+    hvupdate::UpdatePill::Style style;
+    style.pillFill = HxColours::accentColour;
+    style.pillText = juce::Colours::white;
+    style.cardFill = HxColours::windowBackground;
+    style.cardText = HxColours::primaryText;
+    style.cardMuted = HxColours::mutedText;
+    style.cardAccent = HxColours::accentColour;
+    style.font = makeOswaldFont (11.0f);
+    style.cornerRadius = 3.0f;
+    return style;
 }
 
 void HxEditorBase::timerCallback() { tick(); }

@@ -3,6 +3,7 @@
 #include "kit/HxLookAndFeel.h"
 #include "kit/HxPalette.h"
 #include "kit/RackPanel.h"
+#include "update/UpdatePill.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,11 +35,15 @@ public:
     // Where the update pill sits in a rack of this size for a given ideal width.
     static juce::Rectangle<int> updatePillBounds (const RackPanel& rack, int idealWidth);
 
+    // The kit's colours and font for the update pill and its details card.
+    static hvupdate::UpdatePill::Style makePillStyle();
+
 protected:
     HxLookAndFeel kitLookAndFeel;
     RackPanel rack;
     juce::TooltipWindow tooltipWindow;
-    // UPDATE PILL: the pill member (a std::unique_ptr<hvupdate::UpdatePill>) goes here.
+    // A hidden child of the rack until the update service offers a newer version.
+    std::unique_ptr<hvupdate::UpdatePill> updatePill;
     int designWidth = 0;
     int designHeight = 0;
     float currentScale = 1.0f;

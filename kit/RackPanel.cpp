@@ -1,5 +1,6 @@
 #include "kit/RackPanel.h"
 
+#include "kit/ProductIdentity.h"
 #include "kit/RackDrawing.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ juce::String collapseLetterSpacing (const juce::String& text)
 
 juce::String makeRackVersionLabel (const juce::String& title)
 {
-    return collapseLetterSpacing (title).toUpperCase() + "   v1.0.0";
+    return collapseLetterSpacing (title).toUpperCase() + "   v" + productVersion;
 }
 
 RackPanel* findParentRackPanel (const juce::Component& component)

@@ -1,5 +1,7 @@
 #include "KitTestEditor.h"
 
+#include "update/DetailsPanel.h"
+
 KitTestProcessor::KitTestProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -39,7 +41,17 @@ juce::Image paintComponent (juce::Component& component)
     return image;
 }
 
-bool openDetailsCardForPreview (juce::AudioProcessorEditor&)
+std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor)
 {
-    return false;
+    hvupdate::UpdateInfo offer;
+    offer.product = "tarneltube";
+    offer.name = "Tarnel Tube";
+    offer.version = "1.2.0";
+    offer.url = "https://halvern.example/dl/tarneltube-1.2.0.zip";
+    offer.date = "2026-11-02";
+    offer.notes = juce::StringArray ("Warmer 12AU7 model with a softer knee",
+                                     "Lower CPU use at 96 kHz",
+                                     "Fixes a click when Tube Hype is switched during playback");
+
+    return hvupdate::createDetailsPanel (editor, offer, "1.0.0", HxEditorBase::makePillStyle(), {}, {});
 }

@@ -49,5 +49,5 @@ public:
 juce::Image paintComponent (juce::Component& component);
 
 // Opens the update details card over an editor with a sample offer, for
-// looking at it; false when the editor has no update pill.
-bool openDetailsCardForPreview (juce::AudioProcessorEditor& editor);
+// looking at it; the caller keeps the card while it is shown.
+std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor);

@@ -3,7 +3,11 @@
 //   what:    kit-dark | kit-light | kit-compact | kit-slots | kit-raised (the kit's test editor)
 //   scale:   window width / 1200, e.g. 0.6, 1.0, 1.5
 //   options: --card   open the update details card over the editor first
+//            --offer  cache a feed offering 1.2.0 first, so the update pill shows
+//                     (needs HALVERN_UPDATE_DIR, so the user's own update files stay untouched)
 #include "tests/kit/KitTestEditor.h"
+#include "update/FeedRules.h"
+#include "update/UpdateFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,13 +44,50 @@ std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what
     return nullptr;
 }
 
+// A feed fetched just now, so the pill's service answers from it without a check.
+bool cacheSampleOffer()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_DIR", {}).isEmpty())
+    {
+        std::cerr << "--offer needs HALVERN_UPDATE_DIR\n";
+        return false;
+    }
+
+    auto* block = new juce::DynamicObject();
+    block->setProperty ("version", "1.2.0");
+    block->setProperty ("url", "https://halvern.example/dl/tarneltube-1.2.0.zip");
+
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("name", "Tarnel Tube");
+    entry->setProperty (juce::Identifier (hvupdate::getPlatformKey()), juce::var (block));
+
+    auto* products = new juce::DynamicObject();
+    products->setProperty ("tarneltube", juce::var (entry));
+
+    auto* feed = new juce::DynamicObject();
+    feed->setProperty ("schema", 1);
+    feed->setProperty ("products", juce::var (products));
+
+    auto* record = new juce::DynamicObject();
+    const auto now = juce::Time::currentTimeMillis();
+    record->setProperty ("fetchedAt", now);
+    record->setProperty ("attemptedAt", now);
+    record->setProperty ("feed", juce::var (feed));
+
+    hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
+    return true;
+}
+
 int run (const juce::StringArray& args)
 {
     if (args.size() < 3)
     {
-        std::cerr << "usage: tt_render <kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png> [--card]\n";
+        std::cerr << "usage: tt_render <kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png> [--card] [--offer]\n";
         return 2;
     }
+
+    if (args.contains ("--offer") && ! cacheSampleOffer())
+        return 2;
 
     KitTestProcessor processor;
     auto editor = makeEditor (args[0], processor);
@@ -60,11 +101,10 @@ int run (const juce::StringArray& args)
     const double scale = args[1].getDoubleValue();
     editor->setSize (juce::roundToInt (1200.0 * scale), juce::roundToInt (560.0 * scale));
 
-    if (args.contains ("--card") && ! openDetailsCardForPreview (*editor))
-    {
-        std::cerr << "this editor has no details card to open\n";
-        return 1;
-    }
+    std::unique_ptr<juce::Component> card;
+
+    if (args.contains ("--card"))
+        card = openDetailsCardForPreview (*editor);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 

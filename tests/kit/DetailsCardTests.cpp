@@ -1,0 +1,193 @@
+// The update details card: layout, texts, painting and how it closes.
+#include "KitTestEditor.h"
+#include "update/DetailsPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Box = juce::Rectangle<int>;
+
+hvupdate::UpdateInfo makeOffer (int notes, bool critical, const juce::String& date = "2026-11-02")
+{
+    hvupdate::UpdateInfo offer;
+    offer.product = "tarneltube";
+    offer.name = "Tarnel Tube";
+    offer.version = "1.2.0";
+    offer.url = "https://halvern.example/dl/tarneltube-1.2.0.zip";
+    offer.date = date;
+    offer.critical = critical;
+
+    for (int i = 0; i < notes; ++i)
+        offer.notes.add ("Note " + juce::String (i + 1));
+
+    return offer;
+}
+
+struct LayoutCase
+{
+    const char* what;
+    int width, height, notes;
+    bool critical;
+    int visibleLines;
+    Box card, close, download, skip;
+};
+
+TEST (DetailsCard, Layout)
+{
+    const LayoutCase cases[] = {
+        { "design size, three notes", 1200, 560, 3, false, 3, { 430, 197, 340, 166 }, { 740, 203, 24, 20 },
+          { 444, 327, 156, 26 }, { 608, 327, 148, 26 } },
+        { "300 high, ten notes: six fit", 1200, 300, 10, false, 6, { 430, 43, 340, 214 }, { 740, 49, 24, 20 },
+          { 444, 221, 156, 26 }, { 608, 221, 148, 26 } },
+        { "150 high: one line, card shrinks", 1200, 150, 3, false, 1, { 430, 10, 340, 130 }, { 740, 16, 24, 20 },
+          { 444, 104, 156, 26 }, { 608, 104, 148, 26 } },
+        { "100 wide", 100, 560, 3, false, 3, { 10, 197, 80, 166 }, { 60, 203, 24, 20 }, { 24, 327, 26, 26 },
+          { 58, 327, 18, 26 } },
+        { "critical: no skip, download spans the row", 1200, 560, 3, true, 3, { 430, 197, 340, 166 },
+          { 740, 203, 24, 20 }, { 444, 327, 312, 26 }, { 756, 327, 0, 26 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hvupdate::DetailsPanel panel (makeOffer (c.notes, c.critical), "1.0.0", HxEditorBase::makePillStyle(), {}, {});
+        panel.setBounds (0, 0, c.width, c.height);
+
+        EXPECT_EQ (panel.getVisibleLines(), c.visibleLines);
+        EXPECT_EQ (panel.getCardBounds(), c.card);
+        EXPECT_EQ (panel.getCloseButton().getBounds(), c.close);
+        EXPECT_EQ (panel.getDownloadButton().getBounds(), c.download);
+        EXPECT_EQ (panel.getSkipButton().getBounds(), c.skip);
+        EXPECT_EQ (panel.getSkipButton().isVisible(), ! c.critical);
+    }
+}
+
+TEST (DetailsCard, Texts)
+{
+    const auto style = HxEditorBase::makePillStyle();
+
+    hvupdate::DetailsPanel dated (makeOffer (2, false), "1.0.0", style, {}, {});
+    EXPECT_EQ (dated.getTitle(), "Tarnel Tube 1.2.0 is available");
+    EXPECT_EQ (dated.getSubtitle(), juce::String::fromUTF8 ("You have 1.0.0  \xc2\xb7  released 2026-11-02"));
+    EXPECT_EQ (dated.getNoteLines(), juce::StringArray ("Note 1", "Note 2"));
+    EXPECT_EQ (dated.getDownloadButton().getButtonText(), "DOWNLOAD 1.2.0");
+    EXPECT_EQ (dated.getSkipButton().getButtonText(), "SKIP THIS VERSION");
+    EXPECT_EQ (dated.getCloseButton().getButtonText(), juce::String::charToString (0x00d7));
+    EXPECT_EQ (dated.getCloseButton().getTooltip(), "Close");
+
+    hvupdate::DetailsPanel bare (makeOffer (0, false, {}), "1.0.0", style, {}, {});
+    EXPECT_EQ (bare.getSubtitle(), "You have 1.0.0");
+    EXPECT_EQ (bare.getNoteLines(), juce::StringArray ("Fixes and improvements."));
+}
+
+TEST (DetailsCard, InvalidOfferOpensNothing)
+{
+    juce::Component top;
+    top.setSize (400, 300);
+    bool called = false;
+
+    auto panel = hvupdate::createDetailsPanel (top, {}, "1.0.0", HxEditorBase::makePillStyle(),
+                                               [&called] { called = true; }, [&called] { called = true; });
+    EXPECT_EQ (panel, nullptr);
+    EXPECT_EQ (top.getNumChildComponents(), 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (called);
+}
+
+TEST (DetailsCard, PaintsDimCardAndStripe)
+{
+    juce::Component top;
+    top.setSize (1200, 560);
+    auto panel = hvupdate::createDetailsPanel (top, makeOffer (3, false), "1.0.0", HxEditorBase::makePillStyle(), {}, {});
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), Box (0, 0, 1200, 560));
+    EXPECT_EQ (top.getChildComponent (top.getNumChildComponents() - 1), panel.get());
+
+    juce::Image image (juce::Image::ARGB, 1200, 560, false);
+    image.clear (image.getBounds(), juce::Colours::white);
+    {
+        juce::Graphics g (image);
+        panel->paintEntireComponent (g, true);
+    }
+
+    EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), 0xff8c8c8cu);     // white under black at alpha 115
+    EXPECT_EQ (image.getPixelAt (760, 280).getARGB(), 0xff191613u); // the card's fill
+    EXPECT_EQ (image.getPixelAt (431, 280).getARGB(), 0xfff56b0fu); // the accent stripe
+    EXPECT_EQ (image.getPixelAt (460, 335).getARGB(), 0xfff56b0fu); // the download button
+}
+
+TEST (DetailsCard, FlatButtonFaces)
+{
+    struct FaceCase
+    {
+        bool highlighted, down;
+        juce::uint32 fill;
+    };
+
+    const FaceCase cases[] = { { false, false, 0xfff56b0f }, { true, false, 0xfff67a28 }, { false, true, 0xffcc590c },
+                               { true, true, 0xffcc590c } };
+
+    const auto style = HxEditorBase::makePillStyle();
+    hvupdate::FlatButton button ("DOWNLOAD 1.2.0", style.cardAccent, style.pillText, style.font, style.cornerRadius);
+    button.setSize (156, 26);
+
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 156, 26, true);
+        {
+            juce::Graphics g (image);
+            button.paintButton (g, c.highlighted, c.down);
+        }
+        EXPECT_EQ (image.getPixelAt (3, 13).getARGB(), c.fill) << c.highlighted << c.down;
+    }
+}
+
+struct CloseCase
+{
+    const char* what;
+    std::function<void (hvupdate::DetailsPanel&)> act;
+    bool closes;
+};
+
+TEST (DetailsCard, ClosesOnEscapeOrAClickBesideTheCard)
+{
+    auto mouseDownAt = [] (hvupdate::DetailsPanel& panel, int x, int y) {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> p ((float) x, (float) y);
+        panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f,
+                                           0.0f, 0.0f, 0.0f, &panel, &panel, now, p, now, 1, false));
+    };
+
+    const CloseCase cases[] = {
+        { "escape", [] (auto& p) { EXPECT_TRUE (p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, true },
+        { "ctrl-escape",
+          [] (auto& p) {
+              EXPECT_FALSE (p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)));
+          },
+          false },
+        { "another key", [] (auto& p) { EXPECT_FALSE (p.keyPressed (juce::KeyPress ('a'))); }, false },
+        { "click in the dimmed area", [&] (auto& p) { mouseDownAt (p, 20, 20); }, true },
+        { "click on the card's text", [&] (auto& p) { mouseDownAt (p, 500, 250); }, false },
+        { "click just right of the card", [&] (auto& p) { mouseDownAt (p, 770, 250); }, true },
+        { "close button", [] (auto& p) { p.getCloseButton().onClick(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Component top;
+        top.setSize (1200, 560);
+        int dismissed = 0;
+        auto panel = hvupdate::createDetailsPanel (top, makeOffer (3, false), "1.0.0", HxEditorBase::makePillStyle(),
+                                                   [&dismissed] { ++dismissed; }, {});
+        ASSERT_NE (panel, nullptr);
+
+        c.act (*panel);
+        EXPECT_EQ (panel->isVisible(), ! c.closes); // hidden at once
+        EXPECT_EQ (dismissed, 0);                   // deleted only from the message loop
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_EQ (dismissed, c.closes ? 1 : 0);
+    }
+}
+} // namespace

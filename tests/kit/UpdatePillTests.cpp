@@ -1,0 +1,271 @@
+// The update pill in the kit's editor: shown for a newer offer, opening the
+// details card over the whole editor, and skipping a version.
+#include "../update/LocalHttpServer.h"
+#include "../update/UpdateTestSupport.h"
+#include "KitTestEditor.h"
+#include "kit/HxFonts.h"
+#include "platform/Compat.h"
+#include "update/DetailsPanel.h"
+#include "update/FeedRules.h"
+#include "update/Service.h"
+#include "update/UpdateFiles.h"
+#include "update/UpdatePill.h"
+
+namespace
+{
+juce::String feedText (const juce::String& version)
+{
+    return juce::String (R"({"schema": 1, "products": {"tarneltube": {"name": "Tarnel Tube", "date": "2026-11-02",
+        "notes": ["Warmer 12AU7 model", "Lower CPU use"],
+        "@": {"version": "V", "url": "https://halvern.example/dl/tarneltube.zip"}}}})")
+        .replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"")
+        .replace ("\"V\"", "\"" + version + "\"");
+}
+
+juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> p ((float) x, (float) y);
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, now, p, now, 1, false };
+}
+
+class UpdatePillTest : public updatetest::UpdateDirTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdateDirTest::SetUp();
+        // Nothing listens here: a check that starts fails at once.
+        updatetest::setEnv ("HALVERN_UPDATE_FEED",
+                            "http://127.0.0.1:" + juce::String (updatetest::findClosedPort()) + "/updates.json");
+    }
+
+    // A feed fetched just now, so no check is due and the cache answers.
+    void cacheFeed (const juce::String& version)
+    {
+        juce::var record (new juce::DynamicObject());
+        record.getDynamicObject()->setProperty ("fetchedAt", updatetest::nowMs());
+        record.getDynamicObject()->setProperty ("attemptedAt", updatetest::nowMs());
+        record.getDynamicObject()->setProperty ("feed", updatetest::parseJson (feedText (version)));
+        hvupdate::writeJsonFile (feedFile(), record);
+    }
+
+    static hvupdate::UpdatePill* findPill (juce::Component& editor)
+    {
+        for (auto* child : static_cast<KitTestEditor&> (editor).getRack().getChildren())
+            if (auto* pill = dynamic_cast<hvupdate::UpdatePill*> (child))
+                return pill;
+
+        return nullptr;
+    }
+
+    KitTestProcessor processor;
+};
+
+TEST_F (UpdatePillTest, EndToEndFromTheFeedToASkippedVersion)
+{
+    updatetest::LocalHttpServer server;
+    ASSERT_TRUE (server.isListening());
+    updatetest::LocalHttpServer::Response response;
+    response.headers.push_back ({ "Content-Type", "application/json" });
+    response.body = feedText ("1.2.0").toStdString();
+    server.setRoute ("/updates.json", response);
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/updates.json"));
+
+    auto editor = std::make_unique<KitTestEditor> (processor);
+    auto* pill = findPill (*editor);
+    ASSERT_NE (pill, nullptr);
+    ASSERT_TRUE (updatetest::pumpUntil ([pill] { return pill->isVisible(); }, 20000));
+    EXPECT_EQ (server.countRequests ("/updates.json"), 1);
+
+    EXPECT_EQ (pill->getOffer().version, "1.2.0");
+    EXPECT_EQ (pill->getTooltip(), "Tarnel Tube 1.2.0 is available (you have 1.0.0). Click for details.");
+    const auto style = HxEditorBase::makePillStyle();
+    EXPECT_EQ (pill->getIdealWidth(),
+               juce::roundToInt (compat::stringWidth (style.font.withHeight (12.4f), "UPDATE 1.2.0")) + 20);
+
+    // A click inside opens the card over the whole editor, above everything.
+    pill->mouseUp (mouseEventAt (*pill, 10, 10));
+    auto* card = pill->getDetailsPanel();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getParentComponent(), editor.get());
+    EXPECT_EQ (card->getBounds(), editor->getLocalBounds());
+    // Above the rack and everything else; only always-on-top windows (tooltips) stay above it.
+    const int cardIndex = editor->getIndexOfChildComponent (card);
+    EXPECT_GT (cardIndex, editor->getIndexOfChildComponent (&editor->getRack()));
+    for (int i = cardIndex + 1; i < editor->getNumChildComponents(); ++i)
+        EXPECT_TRUE (editor->getChildComponent (i)->isAlwaysOnTop());
+    EXPECT_EQ (card->getTitle(), "Tarnel Tube 1.2.0 is available");
+
+    // Skipping records the version and hides the pill before the loop runs again.
+    card->getSkipButton().onClick();
+    EXPECT_FALSE (pill->isVisible());
+    EXPECT_FALSE (card->isVisible());
+    EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
+    EXPECT_TRUE (stateFile().loadFileAsString().contains ("1.2.0"));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (pill->getDetailsPanel(), nullptr);
+    EXPECT_EQ (editor->getIndexOfChildComponent (card), -1);
+}
+
+TEST_F (UpdatePillTest, PlacedInTheHeaderWithTheKitStyle)
+{
+    cacheFeed ("1.2.0");
+    KitTestEditor editor (processor);
+    auto* pill = findPill (editor);
+    ASSERT_NE (pill, nullptr);
+    EXPECT_TRUE (pill->isVisible());
+    EXPECT_EQ (pill->getBounds(), HxEditorBase::updatePillBounds (editor.getRack(), pill->getIdealWidth()));
+    EXPECT_EQ (pill->getBounds().getY(), 20);
+    EXPECT_EQ (pill->getBounds().getRight(), 1092);
+
+    // The rack keeps the design size, so resizing the window leaves the pill where it is.
+    const auto before = pill->getBounds();
+    editor.setSize (900, 420);
+    EXPECT_EQ (pill->getBounds(), before);
+
+    const auto style = HxEditorBase::makePillStyle();
+    EXPECT_EQ (style.pillFill.getARGB(), 0xfff56b0fu);
+    EXPECT_EQ (style.pillText.getARGB(), 0xffffffffu);
+    EXPECT_EQ (style.cardFill.getARGB(), 0xff191613u);
+    EXPECT_EQ (style.cardText.getARGB(), 0xffe9e8e6u);
+    EXPECT_EQ (style.cardMuted.getARGB(), 0xff8e8e93u);
+    EXPECT_EQ (style.cardAccent.getARGB(), 0xfff56b0fu);
+    EXPECT_FLOAT_EQ (style.font.getHeight(), 11.0f);
+    EXPECT_EQ (style.font.getTypefacePtr().get(), makeOswaldFont (11.0f).getTypefacePtr().get());
+    EXPECT_FLOAT_EQ (style.cornerRadius, 3.0f);
+    EXPECT_EQ (style.label, "UPDATE");
+}
+
+TEST_F (UpdatePillTest, HiddenWithoutANewerOffer)
+{
+    for (const auto* version : { "1.0.0", "0.9.9" })
+    {
+        SCOPED_TRACE (version);
+        cacheFeed (version);
+        hvupdate::UpdatePill pill ("tarneltube", "1.0.0", HxEditorBase::makePillStyle());
+        EXPECT_FALSE (pill.isVisible());
+        EXPECT_FALSE (pill.getOffer().isValid());
+
+        const auto style = HxEditorBase::makePillStyle();
+        EXPECT_EQ (pill.getIdealWidth(),
+                   juce::roundToInt (compat::stringWidth (style.font.withHeight (12.4f), "UPDATE 0.0.0")) + 20);
+
+        pill.setSize (92, 20);
+        juce::Image image (juce::Image::ARGB, 92, 20, true);
+        {
+            juce::Graphics g (image);
+            pill.paintEntireComponent (g, true);
+        }
+        EXPECT_EQ (image.getPixelAt (46, 10).getAlpha(), 0); // paints nothing
+    }
+}
+
+TEST_F (UpdatePillTest, ClickOnlyInsideAndOnlyWithAParent)
+{
+    cacheFeed ("1.2.0");
+
+    hvupdate::UpdatePill orphan ("tarneltube", "1.0.0", HxEditorBase::makePillStyle());
+    orphan.setSize (92, 20);
+    ASSERT_TRUE (orphan.isVisible());
+    orphan.mouseUp (mouseEventAt (orphan, 10, 10));
+    EXPECT_EQ (orphan.getDetailsPanel(), nullptr);
+
+    KitTestEditor editor (processor);
+    auto* pill = findPill (editor);
+    ASSERT_NE (pill, nullptr);
+
+    for (const auto outside : { juce::Point<int> (-1, 5), { 92, 5 }, { 5, 20 }, { 5, -1 } })
+    {
+        pill->mouseUp (mouseEventAt (*pill, outside.x, outside.y));
+        EXPECT_EQ (pill->getDetailsPanel(), nullptr) << outside.toString();
+    }
+
+    pill->mouseUp (mouseEventAt (*pill, 91, 19));
+    EXPECT_NE (pill->getDetailsPanel(), nullptr);
+}
+
+TEST_F (UpdatePillTest, FillAndHoverColours)
+{
+    cacheFeed ("1.2.0");
+
+    juce::Component host;
+    host.setBounds (100, 100, 300, 100);
+    hvupdate::UpdatePill pill ("tarneltube", "1.0.0", HxEditorBase::makePillStyle());
+    host.addChildComponent (pill);
+    pill.setBounds (20, 20, 92, 20);
+    ASSERT_TRUE (pill.isVisible());
+
+    auto fillAt = [&pill] {
+        juce::Image image (juce::Image::ARGB, 92, 20, true);
+        juce::Graphics g (image);
+        pill.paintEntireComponent (g, true);
+        return image.getPixelAt (3, 10).getARGB();
+    };
+
+    EXPECT_EQ (fillAt(), 0xfff56b0fu);
+
+    // Hovering needs a real pointer over a window on the screen.
+    host.addToDesktop (0);
+    host.setVisible (true);
+    // The window manager may still move the window: aim again until the pointer is over the pill.
+    ASSERT_TRUE (updatetest::pumpUntil (
+        [&pill] {
+            if (pill.isMouseOver (true))
+                return true;
+            juce::Desktop::setMousePosition (pill.getScreenBounds().getCentre());
+            return false;
+        },
+        5000))
+        << pill.getScreenBounds().toString() << " mouse " << juce::Desktop::getMousePosition().toString();
+    EXPECT_EQ (fillAt(), 0xfff67e2eu);
+
+    juce::Desktop::setMousePosition ({ 0, 0 });
+    ASSERT_TRUE (updatetest::pumpUntil ([&pill] { return ! pill.isMouseOver (true); }, 5000));
+    EXPECT_EQ (fillAt(), 0xfff56b0fu);
+    host.removeFromDesktop();
+}
+
+TEST_F (UpdatePillTest, DeletingTheEditorDeletesAnOpenCard)
+{
+    cacheFeed ("1.2.0");
+
+    for (const bool closedFirst : { false, true })
+    {
+        SCOPED_TRACE (closedFirst);
+        auto editor = std::make_unique<KitTestEditor> (processor);
+        auto* pill = findPill (*editor);
+        ASSERT_NE (pill, nullptr);
+        pill->openDetails();
+        juce::Component::SafePointer<juce::Component> card (pill->getDetailsPanel());
+        ASSERT_NE (card.getComponent(), nullptr);
+
+        if (closedFirst) // its dismiss message is still queued when the editor goes
+            pill->getDetailsPanel()->close();
+
+        editor.reset();
+        EXPECT_EQ (card.getComponent(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+}
+
+TEST_F (UpdatePillTest, LateDismissOfAReplacedCardKeepsTheNewOne)
+{
+    cacheFeed ("1.2.0");
+    KitTestEditor editor (processor);
+    auto* pill = findPill (editor);
+    ASSERT_NE (pill, nullptr);
+
+    pill->openDetails();
+    pill->getDetailsPanel()->close(); // dismiss queued
+    pill->openDetails();              // a new card before the queue runs
+    auto* second = pill->getDetailsPanel();
+    ASSERT_NE (second, nullptr);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (pill->getDetailsPanel(), second);
+    EXPECT_TRUE (second->isVisible());
+}
+} // namespace
