@@ -3,6 +3,7 @@
 #include "../update/LocalHttpServer.h"
 #include "../update/UpdateTestSupport.h"
 #include "KitTestEditor.h"
+#include "KitTestEnvironment.h"
 #include "kit/HxFonts.h"
 #include "platform/Compat.h"
 #include "update/DetailsPanel.h"
@@ -39,6 +40,12 @@ protected:
         // Nothing listens here: a check that starts fails at once.
         updatetest::setEnv ("HALVERN_UPDATE_FEED",
                             "http://127.0.0.1:" + juce::String (updatetest::findClosedPort()) + "/updates.json");
+    }
+
+    void TearDown() override
+    {
+        UpdateDirTest::TearDown();
+        kittest::isolateUpdateFiles();
     }
 
     // A feed fetched just now, so no check is due and the cache answers.
@@ -208,6 +215,9 @@ TEST_F (UpdatePillTest, FillAndHoverColours)
     EXPECT_EQ (fillAt(), 0xfff56b0fu);
 
     // Hovering needs a real pointer over a window on the screen.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display for the hover half";
+
     host.addToDesktop (0);
     host.setVisible (true);
     // The window manager may still move the window: aim again until the pointer is over the pill.

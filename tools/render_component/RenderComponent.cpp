@@ -4,13 +4,16 @@
 //   scale:   window width / 1200, e.g. 0.6, 1.0, 1.5
 //   options: --card   open the update details card over the editor first
 //            --offer  cache a feed offering 1.2.0 first, so the update pill shows
-//                     (needs HALVERN_UPDATE_DIR, so the user's own update files stay untouched)
+// Unless HALVERN_UPDATE_DIR and HALVERN_UPDATE_FEED are set, the update files go
+// to a temporary folder and the feed points at a closed local port: a preview
+// never touches the user's update files or the network.
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
 #include "update/UpdateFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -45,14 +48,8 @@ std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what
 }
 
 // A feed fetched just now, so the pill's service answers from it without a check.
-bool cacheSampleOffer()
+void cacheSampleOffer()
 {
-    if (juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_DIR", {}).isEmpty())
-    {
-        std::cerr << "--offer needs HALVERN_UPDATE_DIR\n";
-        return false;
-    }
-
     auto* block = new juce::DynamicObject();
     block->setProperty ("version", "1.2.0");
     block->setProperty ("url", "https://halvern.example/dl/tarneltube-1.2.0.zip");
@@ -75,7 +72,6 @@ bool cacheSampleOffer()
     record->setProperty ("feed", juce::var (feed));
 
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
-    return true;
 }
 
 int run (const juce::StringArray& args)
@@ -86,8 +82,8 @@ int run (const juce::StringArray& args)
         return 2;
     }
 
-    if (args.contains ("--offer") && ! cacheSampleOffer())
-        return 2;
+    if (args.contains ("--offer"))
+        cacheSampleOffer();
 
     KitTestProcessor processor;
     auto editor = makeEditor (args[0], processor);
@@ -133,7 +129,19 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
+    juce::TemporaryFile updateDir;
+
+    if (juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_DIR", {}).isEmpty())
+    {
+        updateDir.getFile().createDirectory();
+        ::setenv ("HALVERN_UPDATE_DIR", updateDir.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    if (juce::SystemStats::getEnvironmentVariable ("HALVERN_UPDATE_FEED", {}).isEmpty())
+        ::setenv ("HALVERN_UPDATE_FEED", "http://127.0.0.1:1/updates.json", 1);
+
     const int result = run (args);
     juce::DeletedAtShutdown::deleteAll();
+    updateDir.getFile().deleteRecursively();
     return result;
 }
