@@ -152,12 +152,7 @@ struct CloseCase
 
 TEST (DetailsCard, ClosesOnEscapeOrAClickBesideTheCard)
 {
-    auto mouseDownAt = [] (hvupdate::DetailsPanel& panel, int x, int y) {
-        const auto now = juce::Time::getCurrentTime();
-        const juce::Point<float> p ((float) x, (float) y);
-        panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f,
-                                           0.0f, 0.0f, 0.0f, &panel, &panel, now, p, now, 1, false));
-    };
+    auto mouseDownAt = [] (hvupdate::DetailsPanel& panel, int x, int y) { panel.mouseDown (mouseEventAt (panel, x, y)); };
 
     const CloseCase cases[] = {
         { "escape", [] (auto& p) { EXPECT_TRUE (p.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, true },

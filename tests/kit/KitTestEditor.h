@@ -45,6 +45,9 @@ public:
     int ticks = 0;
 };
 
+// A left-button mouse event at (x, y) on the component, for calling its handlers directly.
+juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y);
+
 // Paints a component and its children into an image of its own size.
 juce::Image paintComponent (juce::Component& component);
 

@@ -23,14 +23,6 @@ juce::String feedText (const juce::String& version)
         .replace ("\"V\"", "\"" + version + "\"");
 }
 
-juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> p ((float) x, (float) y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, p, now, 1, false };
-}
-
 class UpdatePillTest : public updatetest::UpdateDirTest
 {
 protected:
