@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything (Debug) and runs every test under a
-# virtual display with a window manager.
+# Installs what is needed, builds everything (Debug), runs every test under a
+# virtual display with a window manager, then fuzzes the state restore.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 TT_CMAKE_ARGS="-DTT_WERROR=ON ${TT_CMAKE_ARGS:-}" "$root/tools/build.sh" Debug "$root/build/debug"
 
 cd "$root/build/debug"
+status=0
 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --parallel "$(nproc)"'
+    sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --parallel "$(nproc)"' || status=$?
+
+# Fuzzing of the state restore (clang with sanitizers, in build/fuzz); it runs
+# even when a test failed, so that one run reports both.
+"$root/tools/fuzz.sh" || status=1
+exit "$status"

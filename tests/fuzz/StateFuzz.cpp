@@ -1,0 +1,179 @@
+// libFuzzer target: arbitrary bytes handed to the processor's state restore,
+// as a host hands over a project's saved blob.
+//
+// Whatever the bytes, nothing may crash, leak or touch undefined behaviour; a
+// blob that is not the effect's own must leave the state byte for byte as it
+// was; an accepted one must leave a state that restores to itself.
+//
+// With TT_FUZZ_SEEDS=<folder> in the environment the program first writes a
+// small seed corpus there.
+#include "engine/TarnelTubeProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// MemoryBlock's own comparison hands memcmp a null pointer for empty blocks.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
+// A processor away from its defaults, so that a refused blob which still
+// resets something shows up.
+void moveAwayFromDefaults (juce::AudioProcessor& processor)
+{
+    processor.setCurrentProgram (12);
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); i += 3)
+        parameters[i]->setValueNotifyingHost (0.37f);
+}
+
+enum class Verdict
+{
+    refuse,
+    accept,
+    either
+};
+
+// The effect's own blob: the XML wrapper's magic, a positive length, XML text
+// whose root is the state's type in any letter case. Text that is not valid
+// UTF-8 may be refused or read leniently, but must never be read out of bounds.
+Verdict verdictFor (const std::uint8_t* data, size_t size)
+{
+    if (size <= 8 || size > (size_t) std::numeric_limits<int>::max())
+        return Verdict::refuse;
+    if (juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return Verdict::refuse;
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (data + 4);
+    if (length <= 0)
+        return Verdict::refuse;
+
+    const auto* text = reinterpret_cast<const char*> (data + 8);
+    if (! juce::CharPointer_UTF8::isValidString (text, juce::jmin (length, (int) size - 8)))
+        return Verdict::either;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("TarnelTube") ? Verdict::accept : Verdict::refuse;
+}
+
+[[noreturn]] void fault (const char* what)
+{
+    std::fprintf (stderr, "STATE FAULT: %s\n", what);
+    std::abort();
+}
+
+void writeSeed (const juce::File& folder, const char* name, const juce::MemoryBlock& block)
+{
+    folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+
+    TarnelTubeProcessor processor;
+    writeSeed (folder, "fresh", stateOf (processor));
+
+    moveAwayFromDefaults (processor);
+    const auto edited = stateOf (processor);
+    writeSeed (folder, "edited", edited);
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (edited.getData(), (int) edited.getSize()))
+    {
+        xml->setAttribute ("program", 42);
+        xml->setAttribute ("extra", "kept");
+        if (auto* first = xml->getFirstChildElement())
+            xml->addChildElement (new juce::XmlElement (*first)); // the same parameter twice
+        writeSeed (folder, "odd-attributes", blobOf (*xml));
+
+        // A length field larger than the data that follows it, and no final 0 byte.
+        auto truncated = blobOf (*xml);
+        truncated.setSize (truncated.getSize() - 1);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) truncated.getSize() + 100);
+        truncated.copyFrom (&length, 4, sizeof (length));
+        writeSeed (folder, "long-length", truncated);
+    }
+
+    juce::XmlElement foreign ("SomethingElse");
+    foreign.setAttribute ("program", 3);
+    writeSeed (folder, "foreign-root", blobOf (foreign));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // JUCE is shut down by an exit handler registered after a first processor
+    // has created JUCE's own process-wide objects, so that it runs before their
+    // static storage is destroyed.
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    {
+        TarnelTubeProcessor first;
+    }
+    std::atexit ([] { delete juceInitialiser; });
+
+    if (const char* seeds = std::getenv ("TT_FUZZ_SEEDS"))
+        writeSeeds (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (seeds))));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    TarnelTubeProcessor processor;
+    moveAwayFromDefaults (processor);
+    const auto before = stateOf (processor);
+    const int programBefore = processor.getCurrentProgram();
+
+    processor.setStateInformation (data, (int) size);
+    const auto after = stateOf (processor);
+    const bool unchanged = sameBytes (after, before) && processor.getCurrentProgram() == programBefore;
+
+    switch (verdictFor (data, size))
+    {
+        case Verdict::refuse:
+            if (! unchanged)
+                fault ("a refused blob changed the state");
+            return 0;
+        case Verdict::either:
+            if (unchanged)
+                return 0;
+            break;
+        case Verdict::accept:
+            break;
+    }
+
+    const int program = processor.getCurrentProgram();
+    if (program < 0 || program >= processor.getNumPrograms())
+        fault ("restored program index out of range");
+
+    // What an accepted blob left behind must survive the next save and load unchanged.
+    TarnelTubeProcessor reopened;
+    reopened.setStateInformation (after.getData(), (int) after.getSize());
+    if (! sameBytes (stateOf (reopened), after) || reopened.getCurrentProgram() != program)
+        fault ("a saved state did not restore to itself");
+
+    return 0;
+}

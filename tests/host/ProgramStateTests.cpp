@@ -1,0 +1,207 @@
+// Factory programs and saved sessions, as a host drives them.
+#include "MessageThread.h"
+#include "PluginFixture.h"
+
+#include <array>
+#include <vector>
+
+using namespace hosttest;
+
+namespace
+{
+// The nine parameters a program sets, in the order of ProgramRow::values.
+const char* const programParameterNames[] = { "Input", "Pickup Load", "Tube",      "Saturation", "Air",
+                                              "Fatter", "Tube Hype",  "Mix",       "Output" };
+
+struct ProgramRow
+{
+    const char* name; // UTF-8
+    std::array<const char*, 9> values; // as the host shows them
+};
+
+const ProgramRow programRows[] = {
+    { "Default", { "0.0 dB", "DI", "12AX7", "25 %", "20 %", "20 %", "Off", "100 %", "0.0 dB" } },
+    { "Vocal \u203a Warm Chain", { "0.0 dB", "DI", "12AU7", "20 %", "35 %", "20 %", "Off", "100 %", "0.0 dB" } },
+    { "Vocal \u203a Air and Body", { "0.0 dB", "DI", "12AT7", "30 %", "55 %", "35 %", "Off", "100 %", "0.0 dB" } },
+    { "Drums \u203a Glue Bus", { "0.0 dB", "DI", "EL84", "35 %", "20 %", "30 %", "On", "60 %", "0.0 dB" } },
+    { "Drums \u203a Fat Snare", { "0.0 dB", "DI", "EL84", "60 %", "30 %", "45 %", "On", "75 %", "0.0 dB" } },
+    { "Bass \u203a Round and Heavy", { "0.0 dB", "DI", "6SN7", "40 %", "0 %", "60 %", "Off", "100 %", "0.0 dB" } },
+    { "Keys \u203a Tube Piano", { "0.0 dB", "DI", "12AX7", "40 %", "25 %", "20 %", "Off", "100 %", "0.0 dB" } },
+    { "Synth \u203a Thick Pad", { "0.0 dB", "DI", "6V6", "50 %", "15 %", "45 %", "Off", "100 %", "0.0 dB" } },
+    { "Mix Bus \u203a Tube Glue", { "0.0 dB", "DI", "12AX7", "18 %", "15 %", "15 %", "Off", "100 %", "0.0 dB" } },
+    { "Mix Bus \u203a Hype It", { "0.0 dB", "DI", "6V6", "25 %", "20 %", "20 %", "On", "50 %", "0.0 dB" } },
+    { "Master \u203a Gentle Glow", { "0.0 dB", "DI", "12AU7", "12 %", "20 %", "10 %", "Off", "40 %", "0.0 dB" } },
+    { "Master \u203a Air and Weight", { "0.0 dB", "DI", "12AU7", "10 %", "40 %", "35 %", "Off", "100 %", "0.0 dB" } },
+    { "Guitar \u203a Amp-Like Buffer", { "0.0 dB", "AMP", "12AX7", "15 %", "10 %", "10 %", "Off", "100 %", "0.0 dB" } },
+    { "Guitar \u203a Fat Lead", { "0.0 dB", "DI", "6SN7", "55 %", "20 %", "45 %", "On", "100 %", "0.0 dB" } },
+};
+
+constexpr int numPrograms = (int) std::size (programRows);
+
+// Hand edits that no program row holds, on all twelve parameters (normalised values).
+struct Edit
+{
+    const char* name;
+    float value;
+};
+
+const Edit handEdits[] = {
+    { "Power", 0.0f },        { "Source", 5.0f / 6 }, { "Source Option", 2.0f / 3 }, { "Input", 30.0f / 48 },
+    { "Pickup Load", 1.0f },  { "Tube", 0.4f },       { "Saturation", 0.77f },        { "Air", 0.88f },
+    { "Fatter", 0.66f },      { "Tube Hype", 1.0f },  { "Mix", 0.33f },               { "Output", 21.0f / 48 },
+};
+
+std::vector<std::string> shownValues (juce::AudioPluginInstance& plugin, const std::vector<const char*>& names)
+{
+    std::vector<std::string> texts;
+    for (const auto* name : names)
+    {
+        auto* p = findParameter (plugin, name);
+        texts.push_back (p == nullptr ? std::string ("<missing>") : textOf (*p, p->getValue()).toStdString());
+    }
+    return texts;
+}
+
+std::vector<std::string> programValues (juce::AudioPluginInstance& plugin)
+{
+    return shownValues (plugin, { std::begin (programParameterNames), std::end (programParameterNames) });
+}
+
+std::vector<std::string> expectedValues (const ProgramRow& row)
+{
+    return { row.values.begin(), row.values.end() };
+}
+
+std::vector<float> allOwnValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (const auto& e : handEdits)
+    {
+        auto* p = findParameter (plugin, e.name);
+        values.push_back (p == nullptr ? -1.0f : p->getValue());
+    }
+    return values;
+}
+
+class ProgramFixtureBase
+{
+protected:
+    static bool choose (juce::AudioPluginInstance& plugin, int index)
+    {
+        onMessageThread ([&] { plugin.setCurrentProgram (index); });
+        return waitUntil (plugin, [&] {
+            return plugin.getCurrentProgram() == index && programValues (plugin) == expectedValues (programRows[index]);
+        });
+    }
+
+    static void editAll (juce::AudioPluginInstance& plugin)
+    {
+        for (const auto& e : handEdits)
+            if (auto* p = findParameter (plugin, e.name))
+                setFromHost (*p, e.value);
+        settle (plugin);
+    }
+};
+} // namespace
+
+class PluginPrograms : public PreparedPluginFixture<>, protected ProgramFixtureBase
+{
+};
+
+TEST_F (PluginPrograms, ListsTheFourteenFactoryNames)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), numPrograms);
+    for (int i = 0; i < numPrograms; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), juce::String (juce::CharPointer_UTF8 (programRows[i].name))) << "program " << i;
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
+class PluginProgramChoice : public PreparedPluginFixture<::testing::TestWithParam<int>>, protected ProgramFixtureBase
+{
+};
+
+TEST_P (PluginProgramChoice, SetsItsNineValuesOverHandEditsAndLeavesPowerAndSourceAlone)
+{
+    const int index = GetParam();
+    const int before = (index + 7) % numPrograms;
+
+    ASSERT_TRUE (choose (*plugin, before)) << "program " << before << " was not applied";
+    editAll (*plugin);
+    const std::vector<const char*> untouched = { "Power", "Source", "Source Option" };
+    const auto untouchedBefore = shownValues (*plugin, untouched);
+
+    EXPECT_TRUE (choose (*plugin, index)) << "program " << index << " was not applied";
+    EXPECT_EQ (programValues (*plugin), expectedValues (programRows[index]));
+    EXPECT_EQ (plugin->getCurrentProgram(), index);
+    EXPECT_EQ (shownValues (*plugin, untouched), untouchedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, PluginProgramChoice, ::testing::Range (0, numPrograms));
+
+namespace
+{
+struct StateCase
+{
+    const char* label;
+    int program;     // chosen before saving; -1 keeps the fresh instance's
+    bool handEdited; // all twelve values edited after the choice
+};
+
+void PrintTo (const StateCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const StateCase stateCases[] = {
+    { "Fresh", -1, false },
+    { "ProgramOnly", 13, false },
+    { "ProgramThenHandEdits", 5, true },
+};
+} // namespace
+
+class PluginState : public PreparedPluginFixture<::testing::TestWithParam<StateCase>>, protected ProgramFixtureBase
+{
+};
+
+TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
+{
+    const auto& c = GetParam();
+    if (c.program >= 0)
+    {
+        ASSERT_TRUE (choose (*plugin, c.program));
+    }
+    if (c.handEdited)
+        editAll (*plugin);
+
+    const auto savedValues = allOwnValues (*plugin);
+    const int savedProgram = plugin->getCurrentProgram();
+
+    juce::MemoryBlock first, second;
+    onMessageThread ([&] { plugin->getStateInformation (first); });
+    onMessageThread ([&] { plugin->getStateInformation (second); });
+    EXPECT_EQ (first, second) << "saving twice without a change must give the same bytes";
+    release (*plugin);
+
+    // Restore into an instance that is somewhere else entirely.
+    juce::String error;
+    auto restored = createPlugin (error);
+    ASSERT_NE (restored, nullptr) << error;
+    ASSERT_TRUE (prepare (*restored, 44100.0, 512));
+    ASSERT_TRUE (choose (*restored, 9));
+    setFromHost (*findParameter (*restored, "Power"), c.handEdited ? 1.0f : 0.0f);
+    settle (*restored);
+
+    onMessageThread ([&] { restored->setStateInformation (first.getData(), (int) first.getSize()); });
+    settle (*restored);
+
+    const auto restoredValues = allOwnValues (*restored);
+    ASSERT_EQ (restoredValues.size(), savedValues.size());
+    for (size_t i = 0; i < savedValues.size(); ++i)
+        EXPECT_NEAR (restoredValues[i], savedValues[i], 1.0e-6f) << handEdits[i].name;
+    EXPECT_EQ (restored->getCurrentProgram(), savedProgram);
+
+    release (*restored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, PluginState, ::testing::ValuesIn (stateCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.label); });
