@@ -72,7 +72,7 @@ def render():
     dark = (62, 35, 17)
     mid = (108, 64, 31)
     light = (146, 94, 51)
-    rings = 18  # whole number, so the rings wrap at the right edge
+    rings = 22  # whole number, so the rings wrap at the right edge
 
     rows = []
     for y in range(SIZE):
@@ -81,7 +81,7 @@ def render():
         for x in range(SIZE):
             u = x / SIZE
             g = u + (warp.at(u, v) - 0.5) * 0.09
-            t = g * rings + (ring_jitter.at(u, v) - 0.5) * 1.2
+            t = g * rings + (ring_jitter.at(u, v) - 0.5) * 2.4
             ring = t - math.floor(t)
             # a late-wood band: sharp on the early side, fading out slowly
             d = ring - 0.78
