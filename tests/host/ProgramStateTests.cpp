@@ -174,7 +174,8 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
         editAll (*plugin);
 
     const auto savedValues = allOwnValues (*plugin);
-    const int savedProgram = plugin->getCurrentProgram();
+    const int savedProgram = c.program >= 0 ? c.program : 0;
+    ASSERT_EQ (plugin->getCurrentProgram(), savedProgram);
 
     juce::MemoryBlock first, second;
     onMessageThread ([&] { plugin->getStateInformation (first); });
@@ -188,7 +189,9 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
     ASSERT_NE (restored, nullptr) << error;
     ASSERT_TRUE (prepare (*restored, 44100.0, 512));
     ASSERT_TRUE (choose (*restored, 9));
-    setFromHost (*findParameter (*restored, "Power"), c.handEdited ? 1.0f : 0.0f);
+    auto* power = findParameter (*restored, "Power");
+    ASSERT_NE (power, nullptr);
+    setFromHost (*power, c.handEdited ? 1.0f : 0.0f);
     settle (*restored);
 
     onMessageThread ([&] { restored->setStateInformation (first.getData(), (int) first.getSize()); });
@@ -204,4 +207,90 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P (Host, PluginState, ::testing::ValuesIn (stateCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+namespace
+{
+// What a damaged or foreign project may hold where the effect's state belongs.
+struct ForeignBlob
+{
+    const char* label;
+    juce::MemoryBlock (*make)();
+};
+
+void PrintTo (const ForeignBlob& b, std::ostream* os)
+{
+    *os << b.label;
+}
+
+juce::MemoryBlock header (juce::uint32 magic, juce::int32 length)
+{
+    const auto littleMagic = juce::ByteOrder::swapIfBigEndian (magic);
+    const auto littleLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
+    juce::MemoryBlock block;
+    block.append (&littleMagic, sizeof (littleMagic));
+    block.append (&littleLength, sizeof (littleLength));
+    return block;
+}
+
+juce::MemoryBlock xmlBlob (const char* rootName)
+{
+    juce::XmlElement root (rootName);
+    root.setAttribute ("program", 3);
+    auto* param = root.createNewChildElement ("PARAM");
+    param->setAttribute ("id", "saturation");
+    param->setAttribute ("value", 99.0);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+const ForeignBlob foreignBlobs[] = {
+    { "HeaderOnly", [] { return header (0x21324356, 20); } },
+    { "ZeroLength", [] { auto b = header (0x21324356, 0); b.append ("<TarnelTube/>", 14); return b; } },
+    { "NegativeLength", [] { auto b = header (0x21324356, -5); b.append ("<TarnelTube/>", 14); return b; } },
+    { "OtherMagic", [] { auto b = xmlBlob ("TarnelTube"); b[0] = 'X'; return b; } },
+    { "OtherRoot", [] { return xmlBlob ("SomeOtherEffect"); } },
+    { "NotXml", [] { auto b = header (0x21324356, 12); b.append ("not xml at all", 14); return b; } },
+    { "Noise", [] {
+          juce::MemoryBlock b (300);
+          juce::Random random (42);
+          random.fillBitsRandomly (b.getData(), b.getSize());
+          return b;
+      } },
+};
+
+// A host's own state around the effect's blob, as a project file holds it.
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    return block;
+}
+} // namespace
+
+class PluginForeignState : public PreparedPluginFixture<::testing::TestWithParam<ForeignBlob>>, protected ProgramFixtureBase
+{
+};
+
+TEST_P (PluginForeignState, LeavesEveryValueAndTheProgramAsTheyWere)
+{
+    ASSERT_TRUE (choose (*plugin, 5));
+    editAll (*plugin);
+    const auto before = allOwnValues (*plugin);
+
+    const auto state = hostStateAround (GetParam().make());
+    onMessageThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
+    settle (*plugin);
+
+    const auto after = allOwnValues (*plugin);
+    ASSERT_EQ (after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR (after[i], before[i], 1.0e-6f) << handEdits[i].name;
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, PluginForeignState, ::testing::ValuesIn (foreignBlobs),
                           [] (const auto& testCase) { return std::string (testCase.param.label); });

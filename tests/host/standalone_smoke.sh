@@ -22,6 +22,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work/home"
 export HOME="$work/home"
+# The editor's update check stays on this machine: its files in the work
+# folder, its feed on a closed local port.
+export HALVERN_UPDATE_DIR="$work/updates" HALVERN_UPDATE_FEED="http://127.0.0.1:9/feed.json"
 log="$work/standalone.log"
 shot="$work/standalone.png"
 
