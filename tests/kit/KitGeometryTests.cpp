@@ -119,6 +119,26 @@ TEST (KitGeometry, ResizeLimitsFollowTheMinimumScale)
     }
 }
 
+TEST (KitGeometry, BareRackLetsClicksThroughToTheEditor)
+{
+    KitTestProcessor processor;
+    KitTestEditor editor (processor);
+    editor.setVisible (true); // hit tests only find visible components
+    juce::Component widget;
+    editor.getRack().addAndMakeVisible (widget);
+    widget.setBounds (100, 100, 50, 50);
+
+    for (const int width : { 1200, 900 })
+    {
+        SCOPED_TRACE (width);
+        editor.setSize (width, width * 560 / 1200);
+        const float s = editor.getCurrentScale();
+
+        EXPECT_EQ (editor.getComponentAt (juce::roundToInt (600 * s), juce::roundToInt (300 * s)), &editor);
+        EXPECT_EQ (editor.getComponentAt (juce::roundToInt (125 * s), juce::roundToInt (125 * s)), &widget);
+    }
+}
+
 TEST (KitGeometry, ResizeBeforeDesignSizeChangesNothing)
 {
     KitTestProcessor processor;

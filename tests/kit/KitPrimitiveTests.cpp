@@ -66,6 +66,36 @@ TEST (KitPrimitives, EngravedTextRepairsItsTextAndSkipsEmptyText)
     EXPECT_TRUE (sameImage (repaired, misread));
 }
 
+TEST (KitPrimitives, LabelsAndButtonsShowMisdecodedTextRepaired)
+{
+    HxLookAndFeel lnf;
+    const auto right = juce::String::fromUTF8 ("Caf\xc3\xa9 gr\xc3\xbcn");
+    const auto misread = juce::String::fromUTF8 ("Caf\xc3\x83\xc2\xa9 gr\xc3\x83\xc2\xbcn");
+
+    auto paintLabel = [&lnf] (const juce::String& text) {
+        juce::Label label ({}, text);
+        label.setLookAndFeel (&lnf);
+        label.setFont (makeOswaldFont (18.0f));
+        label.setSize (160, 30);
+        auto image = drawn (160, 30, juce::Colours::black, [&label] (juce::Graphics& g) { label.paintEntireComponent (g, true); });
+        label.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    auto paintButton = [&lnf] (const juce::String& text) {
+        juce::TextButton button (text);
+        button.setLookAndFeel (&lnf);
+        button.setSize (160, 30);
+        auto image = drawn (160, 30, juce::Colours::black, [&button] (juce::Graphics& g) { button.paintEntireComponent (g, true); });
+        button.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    EXPECT_TRUE (sameImage (paintLabel (right), paintLabel (misread)));
+    EXPECT_FALSE (sameImage (paintLabel (right), paintLabel ("Cafe grun")));
+    EXPECT_TRUE (sameImage (paintButton (right), paintButton (misread)));
+}
+
 TEST (KitPrimitives, SoftShadowOfZeroStrengthIsInvisible)
 {
     const auto blank = drawn (60, 60, juce::Colours::white, [] (juce::Graphics&) {});
