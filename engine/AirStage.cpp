@@ -1,8 +1,10 @@
 #include "AirStage.h"
 
+#include "engine/BiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -51,6 +53,7 @@ void AirStage::reset() noexcept
 
 void AirStage::process (float* const* channels, int numChannels, int numSamples, ChunkRamp amount) noexcept
 {
+    assert (numSamples > 0 && numSamples <= maxChunkSamples);
     if (amount.isOff())
     {
         if (airActive)
@@ -68,19 +71,30 @@ void AirStage::process (float* const* channels, int numChannels, int numSamples,
         airShelfAmount = amount.end;
     }
 
+    // Filters run interleaved sample by sample; the curve runs over the whole
+    // chunk at once, where it vectorises.
     const auto& curve = exciterCurve();
     for (int c = 0; c < numChannels; ++c)
     {
         float* samples = channels[c];
+        float band[maxChunkSamples], shelved[maxChunkSamples];
+        {
+            BiquadLane shelf (airShelf, c), highPass1 (airHighPass1, c), lowPass (airLowPass, c);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                band[i] = lowPass.step (highPass1.step (samples[i]));
+                shelved[i] = shelf.step (samples[i]);
+            }
+        }
+        for (int i = 0; i < numSamples; ++i)
+            band[i] = (fastTanh (8.0f * band[i] + 0.35f) - curve.offset) * curve.norm;
+
+        BiquadLane highPass2 (airHighPass2, c);
         RampWalker weight (amount, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = samples[i];
-            const float band = airLowPass.processSample (airHighPass1.processSample (x, c), c);
-            const float e = (fastTanh (8.0f * band + 0.35f) - curve.offset) * curve.norm;
-            const float l = airHighPass2.processSample (e, c);
-            const float a = weight.next();
-            samples[i] = airShelf.processSample (x, c) + 0.12f * a * l;
+            const float l = highPass2.step (band[i]);
+            samples[i] = shelved[i] + 0.12f * weight.next() * l;
         }
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+// The chain hands its stages chunks of at most this many samples; stages size
+// their scratch rows by it.
+constexpr int maxChunkSamples = 64;
+
 // A smoothed value across one chunk: read before and after advancing the
 // smoother by the chunk. Stages interpolate between the two per sample.
 struct ChunkRamp

@@ -1,9 +1,11 @@
 #include "FatterStage.h"
 
+#include "engine/BiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -52,6 +54,7 @@ void FatterStage::clearAfterFault() noexcept
 
 void FatterStage::process (float* const* channels, int numChannels, int numSamples, ChunkRamp amount) noexcept
 {
+    assert (numSamples > 0 && numSamples <= maxChunkSamples);
     if (amount.isOff())
     {
         if (fatterActive)
@@ -71,51 +74,96 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         fatterShelfAmount = amount.end;
     }
 
+    // The ramps of amount, drive and bias point, sample by sample.
     const float k0 = 1.0f + 1.5f * amount.start;
     const float k1 = 1.0f + 1.5f * amount.end;
-    RampWalker fatter (amount, numSamples);
-    RampWalker drive ({ k0, k1 }, numSamples);
-    RampWalker bias ({ fastTanh (0.3f * k0), fastTanh (0.3f * k1) }, numSamples);
-    const int last = numChannels - 1;
-
+    RampWalker fatterRamp (amount, numSamples);
+    RampWalker driveRamp ({ k0, k1 }, numSamples);
+    RampWalker biasRamp ({ fastTanh (0.3f * k0), fastTanh (0.3f * k1) }, numSamples);
+    float fatter[maxChunkSamples], drive[maxChunkSamples], bias[maxChunkSamples];
     for (int i = 0; i < numSamples; ++i)
     {
-        const float f = fatter.next();
-        const float k = drive.next();
-        const float t = bias.next();
-        const float weight = std::min (4.0f * f, 1.0f);
-        // Makes the small-signal slope of the tanh term 1, so subtracting the
-        // band leaves only its distortion products.
-        const float norm = 4.0f / ((1.0f - t * t) * k);
+        fatter[i] = fatterRamp.next();
+        drive[i] = driveRamp.next();
+        bias[i] = biasRamp.next();
+    }
 
-        float harmonics[2] {};
+    // The low band and its distortion products; the curve runs over the whole
+    // chunk at once, where it vectorises.
+    float low[2][maxChunkSamples], curve[2][maxChunkSamples];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        {
+            BiquadLane band1 (fatterBandFilter1, c), band2 (fatterBandFilter2, c);
+            for (int i = 0; i < numSamples; ++i)
+                low[c][i] = band2.step (band1.step (channels[c][i]));
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float f = fatter[i], k = drive[i], t = bias[i], lo = low[c][i];
+            const float weight = std::min (4.0f * f, 1.0f);
+            // Makes the small-signal slope of the tanh term 1, so subtracting
+            // the band leaves only its distortion products.
+            const float norm = 4.0f / ((1.0f - t * t) * k);
+            curve[c][i] = ((fastTanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
+        }
+    }
+
+    // DC blocker, level detector and the dynamic shelf's reduction; the shelf
+    // designs are noted for the sample where the countdown runs out.
+    float harmonics[2][maxChunkSamples];
+    int designAt[maxChunkSamples / dynamicShelfInterval + 1];
+    float designGainDb[maxChunkSamples / dynamicShelfInterval + 1];
+    int numDesigns = 0;
+
+    const int last = numChannels - 1;
+    float detector = fatterDetector, reduction = fatterReduction;
+    int countdown = fatterCountdown;
+    const double pole = fatterDcPole;
+    for (int i = 0; i < numSamples; ++i)
+    {
         float band[2] {};
         for (int c = 0; c < numChannels; ++c)
         {
-            const float lo = fatterBandFilter2.processSample (fatterBandFilter1.processSample (channels[c][i], c), c);
-            const float h = ((fastTanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
-            const double y = (double) h - fatterDcX1[c] + fatterDcPole * fatterDcY1[c];
+            const float h = curve[c][i];
+            const double y = (double) h - fatterDcX1[c] + pole * fatterDcY1[c];
             fatterDcX1[c] = h;
             fatterDcY1[c] = y;
-            harmonics[c] = (float) y;
-            band[c] = harmonics[c] + lo;
+            harmonics[c][i] = (float) y;
+            band[c] = harmonics[c][i] + low[c][i];
         }
 
-        fatterDetector += ((band[0] * band[0] + band[last] * band[last]) * 0.5f - fatterDetector) * fatterDetectorCoef;
-        const float a = 1.0f - 1.0f / (1.0f + 0.5f * f);
-        const float target = a * softKnee (powerToDb (fatterDetector) + 27.0f, 8.0f);
-        fatterReduction += (target - fatterReduction) * (target > fatterReduction ? fatterAttackCoef : fatterReleaseCoef);
+        detector += ((band[0] * band[0] + band[last] * band[last]) * 0.5f - detector) * fatterDetectorCoef;
+        const float a = 1.0f - 1.0f / (1.0f + 0.5f * fatter[i]);
+        const float target = a * softKnee (powerToDb (detector) + 27.0f, 8.0f);
+        reduction += (target - reduction) * (target > reduction ? fatterAttackCoef : fatterReleaseCoef);
 
-        if (--fatterCountdown <= 0)
+        if (--countdown <= 0)
         {
-            fatterCountdown = dynamicShelfInterval;
-            designLowShelf (fatterDynamicShelf, dynamicShelfTerms, 9.0f * a - fatterReduction);
+            countdown = dynamicShelfInterval;
+            designAt[numDesigns] = i;
+            designGainDb[numDesigns++] = 9.0f * a - reduction;
         }
+    }
+    fatterDetector = detector;
+    fatterReduction = reduction;
+    fatterCountdown = countdown;
 
-        for (int c = 0; c < numChannels; ++c)
+    // The two shelves on the signal plus its harmonics, the dynamic one
+    // redesigned before the output of each noted sample.
+    int from = 0;
+    for (int d = 0; d <= numDesigns; ++d)
+    {
+        const int to = d < numDesigns ? designAt[d] : numSamples;
+        for (int c = 0; c < numChannels && to > from; ++c)
         {
-            const float shelved = fatterShelf.processSample (channels[c][i] + harmonics[c], c);
-            channels[c][i] = fatterDynamicShelf.processSample (shelved, c);
+            float* samples = channels[c];
+            BiquadLane shelf (fatterShelf, c), dynamicShelf (fatterDynamicShelf, c);
+            for (int i = from; i < to; ++i)
+                samples[i] = dynamicShelf.step (shelf.step (samples[i] + harmonics[c][i]));
         }
+        if (d < numDesigns)
+            designLowShelf (fatterDynamicShelf, dynamicShelfTerms, designGainDb[d]);
+        from = to;
     }
 }

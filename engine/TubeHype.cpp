@@ -1,8 +1,10 @@
 #include "TubeHype.h"
 
+#include "engine/BiquadLane.h"
 #include "engine/FilterDesigns.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -83,6 +85,7 @@ void TubeHype::updateControl() noexcept
 
 float TubeHype::process (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept
 {
+    assert (numSamples > 0 && numSamples <= maxChunkSamples);
     const bool gainPathOn = ! hype.isOff();
     if (! gainPathOn)
     {
@@ -105,6 +108,10 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
     float chunkReduction = 0.0f;
     RampWalker blend (hype, numSamples);
     const int last = numChannels - 1;
+    const bool stereo = numChannels > 1;
+    // In mono the second channel's lanes are never stepped, so its states stay.
+    BiquadLane sideL (sidechainFilter, 0), sideR (sidechainFilter, 1);
+    BiquadLane presenceL (presenceFilter, 0), presenceR (presenceFilter, 1);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -113,8 +120,8 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
         const float xR = channels[last][i];
         const float in = (xL * xL + xR * xR) * 0.5f;
 
-        const float sL = sidechainFilter.processSample (xL, 0);
-        const float sR = numChannels > 1 ? sidechainFilter.processSample (xR, 1) : sL;
+        const float sL = sideL.step (xL);
+        const float sR = stereo ? sideR.step (xR) : sL;
         const float sc = (sL * sL + sR * sR) * 0.5f;
         const float pk = std::max (std::abs (sL), std::abs (sR));
 
@@ -153,11 +160,12 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
         }
 
         const float applied = 1.0f + amount * (g * makeup - 1.0f);
-        for (int c = 0; c < numChannels; ++c)
+        const float vL = channels[0][i] * applied;
+        channels[0][i] = vL + (presenceL.step (vL) - vL) * amount;
+        if (stereo)
         {
-            const float v = channels[c][i] * applied;
-            const float p = presenceFilter.processSample (v, c);
-            channels[c][i] = v + (p - v) * amount;
+            const float vR = channels[1][i] * applied;
+            channels[1][i] = vR + (presenceR.step (vR) - vR) * amount;
         }
         chunkReduction = std::max (chunkReduction, env * amount);
     }

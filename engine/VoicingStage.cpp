@@ -1,8 +1,10 @@
 #include "VoicingStage.h"
 
+#include "engine/BiquadLane.h"
 #include "engine/ChunkRamp.h"
 #include "engine/FilterDesigns.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -62,28 +64,37 @@ void VoicingStage::setVoicing (int source, int option, bool snap) noexcept
 
 void VoicingStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    assert (numSamples > 0 && numSamples <= maxChunkSamples);
     const ChunkRamp wet = advanceRamp (voicingWetSmoother, numSamples);
     const ChunkRamp trim = advanceRamp (voicingTrimSmoother, numSamples);
     if (wet.isOff())
         return;
 
-    const float blend = currentVoicing.lpfBlend;
+    // A stage that is off holds the identity, which returns its input
+    // unchanged and keeps a zero state: skipping it changes nothing.
+    const SourceVoicing& v = currentVoicing;
+    const bool highPassOn = v.hpfHz > 0.0f, lowShelfOn = v.lowShelfDb != 0.0f, peakOn = v.peakDb != 0.0f,
+               highShelfOn = v.highShelfDb != 0.0f;
+    const float blend = v.lpfBlend;
+
     for (int c = 0; c < numChannels; ++c)
     {
         float* samples = channels[c];
+        BiquadLane highPass (voicingHighPass, c), lowShelf (voicingLowShelf, c), peak (voicingPeak, c),
+                   highShelf (voicingHighShelf, c), lowPass (voicingLowPass, c);
         RampWalker w (wet, numSamples);
         RampWalker g (trim, numSamples);
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = samples[i];
-            float v = voicingHighPass.processSample (x, c);
-            v = voicingLowShelf.processSample (v, c);
-            v = voicingPeak.processSample (v, c);
-            v = voicingHighShelf.processSample (v, c);
+            float voiced = highPassOn ? highPass.step (x) : x;
+            voiced = lowShelfOn ? lowShelf.step (voiced) : voiced;
+            voiced = peakOn ? peak.step (voiced) : voiced;
+            voiced = highShelfOn ? highShelf.step (voiced) : voiced;
             if (blend > 0.0f)
-                v += (voicingLowPass.processSample (v, c) - v) * blend;
+                voiced += (lowPass.step (voiced) - voiced) * blend;
             const float gain = g.next();
-            samples[i] = x + (v * gain - x) * w.next();
+            samples[i] = x + (voiced * gain - x) * w.next();
         }
     }
 }
