@@ -87,6 +87,22 @@ protected:
             release (*plugin);
     }
 
+    // Moves a control from the host, plays noise, and checks that once the control's
+    // fade (50 ms at most) is over, the output is the input delayed by the latency.
+    void expectDelayedDryAfter (juce::AudioProcessorParameter& control, float value)
+    {
+        const auto& c = GetParam();
+        ASSERT_GT (latency, 0);
+        setFromHost (control, value);
+
+        const int length = (int) c.sampleRate / 2;
+        const auto input = noise (channels, length, 0.5f, 1234);
+        const auto output = run (*plugin, input, c.blockSize);
+
+        const int from = (int) (0.2 * c.sampleRate);
+        EXPECT_LT (misalignment (input, output, latency, from, length), 1.0e-5f);
+    }
+
     int channels = 2;
     int latency = 0;
 };
@@ -108,37 +124,16 @@ TEST_P (PluginAudio, ASineComesOutFiniteAudibleAndProcessed)
 
 TEST_P (PluginAudio, PowerOffGivesTheInputDelayedByTheReportedLatency)
 {
-    const auto& c = GetParam();
-    ASSERT_GT (latency, 0);
-
-    setFromHost (parameter ("Power"), 0.0f);
-
-    const int length = (int) c.sampleRate / 2;
-    const auto input = noise (channels, length, 0.5f, 1234);
-    const auto output = run (*plugin, input, c.blockSize);
-
-    // The power switch fades over 50 ms; from 0.2 s on only the dry path is heard.
-    const int from = (int) (0.2 * c.sampleRate);
-    EXPECT_LT (misalignment (input, output, latency, from, length), 1.0e-5f);
+    expectDelayedDryAfter (parameter ("Power"), 0.0f);
 }
 
 TEST_P (PluginAudio, HostBypassGivesTheInputDelayedByTheReportedLatency)
 {
     // A host keeps compensating the reported latency while its bypass is on; an
     // undelayed pass-through would then come out early.
-    const auto& c = GetParam();
-    ASSERT_GT (latency, 0);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
-
-    setFromHost (*bypass, 1.0f);
-
-    const int length = (int) c.sampleRate / 2;
-    const auto input = noise (channels, length, 0.5f, 99);
-    const auto output = run (*plugin, input, c.blockSize);
-
-    const int from = (int) (0.2 * c.sampleRate);
-    EXPECT_LT (misalignment (input, output, latency, from, length), 1.0e-5f);
+    expectDelayedDryAfter (*bypass, 1.0f);
 }
 
 TEST_P (PluginAudio, LoudNonsenseInputNeverProducesNonFiniteOutput)

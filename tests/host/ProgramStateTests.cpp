@@ -83,6 +83,13 @@ std::vector<float> allOwnValues (juce::AudioPluginInstance& plugin)
     return values;
 }
 
+void expectSameValues (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << handEdits[i].name;
+}
+
 class ProgramFixtureBase
 {
 protected:
@@ -197,10 +204,7 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
     onMessageThread ([&] { restored->setStateInformation (first.getData(), (int) first.getSize()); });
     settle (*restored);
 
-    const auto restoredValues = allOwnValues (*restored);
-    ASSERT_EQ (restoredValues.size(), savedValues.size());
-    for (size_t i = 0; i < savedValues.size(); ++i)
-        EXPECT_NEAR (restoredValues[i], savedValues[i], 1.0e-6f) << handEdits[i].name;
+    expectSameValues (allOwnValues (*restored), savedValues);
     EXPECT_EQ (restored->getCurrentProgram(), savedProgram);
 
     release (*restored);
@@ -285,10 +289,7 @@ TEST_P (PluginForeignState, LeavesEveryValueAndTheProgramAsTheyWere)
     onMessageThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
     settle (*plugin);
 
-    const auto after = allOwnValues (*plugin);
-    ASSERT_EQ (after.size(), before.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_NEAR (after[i], before[i], 1.0e-6f) << handEdits[i].name;
+    expectSameValues (allOwnValues (*plugin), before);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
 }
 
