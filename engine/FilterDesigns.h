@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ inline float softKnee (float x, float width) noexcept
 
 inline float tubeShape (float u, float clipBlend) noexcept
 {
-    const float t = std::tanh (u);
+    const float t = fastTanh (u);
     if (clipBlend > 0.0f)
         return t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend;
     return t;

@@ -1,9 +1,11 @@
 #include "engine/TubeStage.h"
 
+#include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 #include "engine/TubeModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +14,18 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double shelfQ = 0.7071;
 constexpr double peakQ = 0.8;
+
+// One cycle of a unit sine at 64 points, (i + 0.5) 2 pi / 64, for the curve's
+// normalisation; computed once rather than on every curve change.
+std::array<float, 64> makeUnitSine()
+{
+    std::array<float, 64> table {};
+    for (int i = 0; i < 64; ++i)
+        table[(size_t) i] = (float) std::sin ((i + 0.5) * twoPi / 64.0);
+    return table;
+}
+
+const std::array<float, 64> unitSine = makeUnitSine();
 } // namespace
 
 TubeStage::TubeStage()
@@ -75,7 +89,7 @@ TubeCurve TubeStage::computeCurve (float saturation, float hype) const
     c.k = model.kMin + s2 * (model.kMax - model.kMin);
 
     const float x0 = model.bias * c.k;
-    const float t0 = std::tanh (x0);
+    const float t0 = fastTanh (x0);
     c.rest = tubeShape (x0, model.clipBlend);
 
     // Normalise so that a sine of amplitude 0.25, shaped and with its mean
@@ -83,8 +97,7 @@ TubeCurve TubeStage::computeCurve (float saturation, float hype) const
     double sum = 0.0, sumSquares = 0.0;
     for (int i = 0; i < 64; ++i)
     {
-        const double phase = (i + 0.5) * twoPi / 64.0;
-        const float v = (float) std::sin (phase) * 0.25f * c.drive + model.bias;
+        const float v = unitSine[(size_t) i] * 0.25f * c.drive + model.bias;
         const float o = tubeShape (v * c.k, model.clipBlend) - c.rest;
         sum += o;
         sumSquares += (double) o * o;
@@ -98,53 +111,106 @@ TubeCurve TubeStage::computeCurve (float saturation, float hype) const
     return c;
 }
 
-template <bool clipping>
-void TubeStage::shape (float* samples, int numSamples, int channel,
-                       const TubeCurve& from, const TubeCurve& to) noexcept
+// The curve's output split into its linear part x * slope and the residual
+// (bias offset and harmonics). With glide, each curve value moves from the
+// old curve to the new one across the chunk, the last sample using the new
+// curve exactly; without, the loop vectorises.
+// The curve's output split into its linear part x * slope and the residual
+// (bias offset and harmonics), for one channel of the oversampled chunk.
+template <bool clipping, bool glide>
+void TubeStage::shapeChannel (const float* samples, int numSamples, float* residual, float* linear) const noexcept
 {
     const auto& model = tubeModels[tubeIndex];
     const float bias = model.bias;
     const float clipBlend = model.clipBlend;
-    const double pole = dcPole;
-    double x1 = dcX1[channel], y1 = dcY1[channel];
 
-    auto shapeOne = [&] (float x, float drive, float k, float rest, float norm, float slope) noexcept
+    auto shapeOne = [bias, clipBlend] (float x, float drive, float k, float rest, float norm, float slope,
+                                       float& r, float& l) noexcept
     {
         const float u = (x * drive + bias) * k;
-        const float t = std::tanh (u);
+        const float t = fastTanh (u);
         const float shaped = clipping ? t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend : t;
-        const float r = (shaped - rest) * norm - x * slope;
-        const double y = (double) r - x1 + pole * y1;
-        x1 = r;
-        y1 = y;
-        return (float) y + x * slope;
+        l = x * slope;
+        r = (shaped - rest) * norm - l;
     };
 
-    if (std::memcmp (&from, &to, sizeof (TubeCurve)) == 0)
+    if constexpr (glide)
     {
-        const TubeCurve c = to;
+        const auto& g = glideRamps;
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = shapeOne (samples[i], c.drive, c.k, c.rest, c.norm, c.slope);
+            shapeOne (samples[i], g.drive[i], g.k[i], g.rest[i], g.norm[i], g.slope[i], residual[i], linear[i]);
     }
     else
     {
-        // Each value glides from the old curve to the new one across the
-        // chunk; the last sample uses the new curve exactly.
-        const float inv = 1.0f / (float) numSamples;
-        const float dDrive = (to.drive - from.drive) * inv, dK = (to.k - from.k) * inv,
-                    dRest = (to.rest - from.rest) * inv, dNorm = (to.norm - from.norm) * inv,
-                    dSlope = (to.slope - from.slope) * inv;
-        float drive = from.drive, k = from.k, rest = from.rest, norm = from.norm, slope = from.slope;
+        const float drive = curve.drive, k = curve.k, rest = curve.rest, norm = curve.norm, slope = curve.slope;
+        for (int i = 0; i < numSamples; ++i)
+            shapeOne (samples[i], drive, k, rest, norm, slope, residual[i], linear[i]);
+    }
+}
+
+// Each curve value moves from the old curve to the new one across the chunk,
+// advancing by (new - old) / N before each sample; the last sample uses the
+// new curve exactly. Every channel runs through the same values.
+void TubeStage::prepareGlide (const TubeCurve& from, int numSamples) noexcept
+{
+    auto fill = [numSamples] (float* values, float start, float end)
+    {
+        const float step = (end - start) / (float) numSamples;
+        float v = start;
         for (int i = 0; i < numSamples - 1; ++i)
+            values[i] = v += step;
+        values[numSamples - 1] = end;
+    };
+    fill (glideRamps.drive, from.drive, curve.drive);
+    fill (glideRamps.k, from.k, curve.k);
+    fill (glideRamps.rest, from.rest, curve.rest);
+    fill (glideRamps.norm, from.norm, curve.norm);
+    fill (glideRamps.slope, from.slope, curve.slope);
+}
+
+// Only the residual is DC-blocked; the linear part joins it afterwards, so
+// the signal itself gets no low-frequency phase shift. Both channels run in
+// one loop so their recursions overlap.
+void TubeStage::blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept
+{
+    const double pole = dcPole;
+    if (numChannels == 2)
+    {
+        double x1a = dcX1[0], y1a = dcY1[0], x1b = dcX1[1], y1b = dcY1[1];
+        const float *ra = residualScratch[0], *rb = residualScratch[1];
+        const float *la = linearScratch[0], *lb = linearScratch[1];
+        float *oa = samples[0], *ob = samples[1];
+        for (int i = 0; i < numSamples; ++i)
         {
-            drive += dDrive; k += dK; rest += dRest; norm += dNorm; slope += dSlope;
-            samples[i] = shapeOne (samples[i], drive, k, rest, norm, slope);
+            const double ya = (double) ra[i] - x1a + pole * y1a;
+            const double yb = (double) rb[i] - x1b + pole * y1b;
+            x1a = ra[i];
+            y1a = ya;
+            x1b = rb[i];
+            y1b = yb;
+            oa[i] = (float) ya + la[i];
+            ob[i] = (float) yb + lb[i];
         }
-        samples[numSamples - 1] = shapeOne (samples[numSamples - 1], to.drive, to.k, to.rest, to.norm, to.slope);
+        dcX1[0] = x1a;
+        dcY1[0] = y1a;
+        dcX1[1] = x1b;
+        dcY1[1] = y1b;
+        return;
     }
 
-    dcX1[channel] = x1;
-    dcY1[channel] = y1;
+    double x1 = dcX1[0], y1 = dcY1[0];
+    const float* r = residualScratch[0];
+    const float* l = linearScratch[0];
+    float* o = samples[0];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double y = (double) r[i] - x1 + pole * y1;
+        x1 = r[i];
+        y1 = y;
+        o[i] = (float) y + l[i];
+    }
+    dcX1[0] = x1;
+    dcY1[0] = y1;
 }
 
 void TubeStage::process (float* const* channels, int numChannels, int numSamples,
@@ -177,15 +243,24 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
     auto up = oversampler.processSamplesUp (input);
     const int upSamples = (int) up.getNumSamples();
     const bool clipping = tubeModels[tubeIndex].clipBlend > 0.0f;
+    const bool glide = std::memcmp (&from, &curve, sizeof (TubeCurve)) != 0;
+    if (glide)
+        prepareGlide (from, upSamples);
 
+    float* upChannels[2] {};
     for (int c = 0; c < numChannels; ++c)
     {
-        float* samples = up.getChannelPointer ((size_t) c);
-        if (clipping)
-            shape<true> (samples, upSamples, c, from, curve);
+        upChannels[c] = up.getChannelPointer ((size_t) c);
+        float* r = residualScratch[c];
+        float* l = linearScratch[c];
+        if (glide)
+            clipping ? shapeChannel<true, true> (upChannels[c], upSamples, r, l)
+                     : shapeChannel<false, true> (upChannels[c], upSamples, r, l);
         else
-            shape<false> (samples, upSamples, c, from, curve);
+            clipping ? shapeChannel<true, false> (upChannels[c], upSamples, r, l)
+                     : shapeChannel<false, false> (upChannels[c], upSamples, r, l);
     }
+    blockResidualDc (upChannels, numChannels, upSamples);
 
     juce::dsp::AudioBlock<float> output (oversampled, 2, (size_t) numSamples);
     oversampler.processSamplesDown (output);

@@ -39,9 +39,10 @@ public:
     static constexpr int maxBlockSize = 64;
 
 private:
-    template <bool clipping>
-    void shape (float* samples, int numSamples, int channel,
-                const TubeCurve& from, const TubeCurve& to) noexcept;
+    template <bool clipping, bool glide>
+    void shapeChannel (const float* samples, int numSamples, float* residual, float* linear) const noexcept;
+    void prepareGlide (const TubeCurve& from, int numSamples) noexcept;
+    void blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept;
 
     juce::dsp::Oversampling<float> oversampler;
     Biquad preFilter;
@@ -58,4 +59,14 @@ private:
     float cachedSaturation = -1.0f;
     float cachedHype = -1.0f;
     float silentChannel[maxBlockSize] {};  // second channel for mono, see process
+    float residualScratch[2][4 * maxBlockSize] {};
+    float linearScratch[2][4 * maxBlockSize] {};
+
+    // Per-sample curve values while the curve glides to a new one.
+    struct GlideRamps
+    {
+        float drive[4 * maxBlockSize], k[4 * maxBlockSize], rest[4 * maxBlockSize],
+              norm[4 * maxBlockSize], slope[4 * maxBlockSize];
+    };
+    GlideRamps glideRamps {};
 };

@@ -1,0 +1,75 @@
+// The engine alone, stereo, at common rates and block sizes. "xRealtime" is
+// how many times faster than real time one core runs it.
+#include "engine/TarnelTubeProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <random>
+
+namespace
+{
+void setParameter (TarnelTubeProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// args: sample rate, block size, moving (0 = default parameters; 1 =
+// saturation automated every block and the tube switched once a second).
+void processorBlocks (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const bool moving = state.range (2) != 0;
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TarnelTubeProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // One second of stereo programme-like noise, played in a loop.
+    const int length = (int) sampleRate;
+    juce::AudioBuffer<float> source (2, length);
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            source.setSample (c, i, d (rng));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocksPerSecond = std::max (1, length / blockSize);
+    int position = 0, block = 0, tube = 0;
+
+    for (auto _ : state)
+    {
+        if (position + blockSize > length)
+            position = 0;
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, position, blockSize);
+        position += blockSize;
+
+        if (moving)
+        {
+            setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
+            if (block % blocksPerSecond == 0)
+                setParameter (processor, "tube", (float) (tube++ % 6));
+        }
+        ++block;
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+} // namespace
+
+BENCHMARK (processorBlocks)
+    ->ArgNames ({ "rate", "block", "moving" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
