@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # standalone_smoke.sh <standalone program> <work folder>
 # Starts the standalone program the way a user does (fresh home folder, a JACK
-# server when one can be started), checks its window appears, takes a
-# screenshot, closes it through the window manager and checks that it quit
-# cleanly and saved its settings with a valid plug-in state.
+# server when one can be started), checks that its window appears and that it
+# plays through JACK, takes a screenshot, closes it through the window manager
+# and checks that it quit cleanly and saved a valid plug-in state. A second
+# start must take up an edited saved state and save it again.
 set -uo pipefail
 
 program="$1"
 work="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
 
 # Without a display, provide one with a window manager (a bare X server kills
 # the first top-level window).
@@ -25,12 +27,11 @@ export HOME="$work/home"
 # The editor's update check stays on this machine: its files in the work
 # folder, its feed on a closed local port.
 export HALVERN_UPDATE_DIR="$work/updates" HALVERN_UPDATE_FEED="http://127.0.0.1:9/feed.json"
-log="$work/standalone.log"
-shot="$work/standalone.png"
+settings="$HOME/.config/Tarnel Tube.settings"
 
-pids=()
+jack=""
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    [ -n "$jack" ] && kill "$jack" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -39,100 +40,76 @@ if command -v jackd >/dev/null; then
     # A server of our own name, so that parallel runs do not meet.
     export JACK_DEFAULT_SERVER="tt-smoke-$$"
     jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-    pids+=($!)
+    jack=$!
     sleep 1
 fi
 
-"$program" >"$log" 2>&1 &
-app=$!
+# run_once <name> [screenshot]: one start, look and close of the program.
+run_once() {
+    local name="$1" shot="${2:-}" log="$work/$1.log" app window="" status=""
 
-window=""
-for _ in $(seq 1 60); do
-    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "the program ended before showing its window"; }
-    window="$(xdotool search --onlyvisible --name '^Tarnel Tube$' 2>/dev/null | head -n1)"
-    [ -n "$window" ] && break
-    sleep 0.5
-done
-[ -n "$window" ] || { kill "$app"; cat "$log"; fail "no window named \"Tarnel Tube\" appeared"; }
-echo "window $window: $(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
+    "$program" >"$log" 2>&1 &
+    app=$!
 
-# Let it paint and play for a moment before the picture.
-sleep 2
-kill -0 "$app" 2>/dev/null || { cat "$log"; fail "the program died while running"; }
-import -window root "$shot" || fail "screenshot failed"
-echo "screenshot: $shot"
+    for _ in $(seq 1 60); do
+        kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program ended before showing its window"; }
+        window="$(xdotool search --onlyvisible --name '^Tarnel Tube$' 2>/dev/null | head -n1)"
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || { kill "$app"; cat "$log"; fail "$name: no window named \"Tarnel Tube\" appeared"; }
+    echo "$name: window $window, $(xdotool getwindowgeometry "$window" | tail -n1 | xargs)"
 
-# With a JACK server up, the program must have opened it and be playing through it.
-if [ -n "${JACK_DEFAULT_SERVER:-}" ] && command -v jack_lsp >/dev/null; then
-    ports="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:' | tr '\n' ' ')"
-    echo "JACK ports of the program: ${ports:-none}"
-    case "$ports" in
-        *"Tarnel Tube:out_1"*) ;;
-        *) fail "the program did not open the JACK device" ;;
-    esac
-fi
+    # Let it paint and play for a moment.
+    sleep 2
+    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
-# The window must show something, not one flat colour.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-spread="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:)"
-echo "picture spread in the window: $spread"
-awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the window is a flat colour"
-
-# Close it as a user does; the window manager asks it to close.
-xdotool windowactivate --sync "$window" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
-
-status=""
-for _ in $(seq 1 40); do
-    if ! kill -0 "$app" 2>/dev/null; then
-        wait "$app"
-        status=$?
-        break
+    # With a JACK server up, the program must have opened it and be playing through it.
+    if [ -n "$jack" ] && command -v jack_lsp >/dev/null; then
+        local ports
+        ports="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:' | xargs)"
+        echo "$name: JACK ports of the program: ${ports:-none}"
+        case "$ports" in
+            *"Tarnel Tube:out_1"*) ;;
+            *) fail "$name: the program did not open the JACK device" ;;
+        esac
     fi
-    sleep 0.5
-done
-cat "$log"
-[ -n "$status" ] || { kill -9 "$app"; fail "the program did not quit after its window was closed"; }
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
 
-settings="$HOME/.config/Tarnel Tube.settings"
-[ -s "$settings" ] || fail "no settings written at $settings"
+    if [ -n "$shot" ]; then
+        import -window root "$shot" || fail "screenshot failed"
+        echo "$name: screenshot $shot"
+        # The window must show something, not one flat colour.
+        local X Y WIDTH HEIGHT SCREEN WINDOW spread
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        spread="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
+                  -format '%[fx:standard_deviation]' info:)"
+        echo "$name: picture spread in the window: $spread"
+        awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
+    fi
 
-# The saved plug-in state must be the effect's own blob.
-python3 - "$settings" <<'EOF' || fail "the settings hold no valid plug-in state"
-import sys
-import xml.etree.ElementTree as ET
+    # Close it as a user does; the window manager asks it to close.
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    xdotool key --clearmodifiers alt+F4
 
-root = ET.parse(sys.argv[1]).getroot()
-values = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
-encoded = values.get("filterState")
-if not encoded:
-    sys.exit("no filterState in the settings")
+    for _ in $(seq 1 40); do
+        if ! kill -0 "$app" 2>/dev/null; then
+            wait "$app"
+            status=$?
+            break
+        fi
+        sleep 0.5
+    done
+    cat "$log"
+    [ -n "$status" ] || { kill -9 "$app"; fail "$name: the program did not quit after its window was closed"; }
+    [ "$status" -eq 0 ] || fail "$name: the program exited with status $status"
+    [ -s "$settings" ] || fail "$name: no settings written at $settings"
+}
 
-# JUCE's MemoryBlock base-64 form: "<size>.<6-bit digits, least significant bits first>".
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-size_text, digits = encoded.split(".", 1)
-data = bytearray(int(size_text))
-for i, ch in enumerate(digits):
-    value = table.index(ch)
-    for bit in range(6):
-        pos = i * 6 + bit
-        if pos < len(data) * 8 and value & (1 << bit):
-            data[pos >> 3] |= 1 << (pos & 7)
+run_once first "$work/standalone.png"
+python3 "$here/standalone_state.py" check "$settings" || fail "the settings hold no valid plug-in state"
 
-if data[:4] != b"VC2!":
-    sys.exit("the state does not start with the XML blob magic")
-length = int.from_bytes(data[4:8], "little")
-state = ET.fromstring(bytes(data[8:8 + length]).rstrip(b"\0").decode("utf-8"))
-if state.tag != "TarnelTube":
-    sys.exit("state root is %r" % state.tag)
-params = {p.get("id") for p in state.iter("PARAM")}
-expected = {"power", "source", "subsource", "input", "load", "tube", "saturation",
-            "air", "fatter", "hype", "mix", "output"}
-if params != expected:
-    sys.exit("state parameters %s" % sorted(params))
-print("saved state: program %s, version %s, %d parameters"
-      % (state.get("program"), state.get("version"), len(params)))
-EOF
+python3 "$here/standalone_state.py" edit "$settings" || fail "could not edit the saved state"
+run_once second
+python3 "$here/standalone_state.py" edited "$settings" || fail "the saved state did not survive a restart"
 
 echo "PASS"
