@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace enginetest
@@ -34,6 +35,16 @@ inline Signal sine (int numSamples, double frequency, double sampleRate, float a
     for (int i = 0; i < numSamples; ++i)
         s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency
                                                      * (startSample + i) / sampleRate);
+    return s;
+}
+
+inline Signal noise (int numSamples, float amplitude, unsigned seed = 3)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-amplitude, amplitude);
+    Signal s ((size_t) numSamples);
+    for (auto& x : s)
+        x = d (rng);
     return s;
 }
 

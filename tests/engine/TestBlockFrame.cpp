@@ -6,22 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace enginetest;
 
 namespace
 {
-Signal noise (int n, float amplitude, unsigned seed = 3)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    Signal s ((size_t) n);
-    for (auto& x : s)
-        x = d (rng);
-    return s;
-}
-
 // Runs input through the processor with a given sequence of block sizes.
 Signal runBlocks (TarnelTubeProcessor& p, const Signal& input, std::initializer_list<int> sizes)
 {

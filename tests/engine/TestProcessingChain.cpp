@@ -5,22 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <random>
 
 using namespace enginetest;
 
 namespace
 {
-Signal noise (int n, float amplitude, unsigned seed = 5)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    Signal s ((size_t) n);
-    for (auto& x : s)
-        x = d (rng);
-    return s;
-}
-
 struct BypassCase
 {
     const char* what;
