@@ -44,9 +44,10 @@ void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
     hypeSmoother.reset (sampleRate, 0.05);
     powerSmoother.reset (sampleRate, 0.05);
 
-    // STAGE PLACE (prepare): fixed designs, time coefficients and initial
-    // make-up of "Fatter", "Air", the voicing smoothers' 30 ms ramps and
-    // "Tube Hype".
+    fatter.prepare (sampleRate);
+    air.prepare (sampleRate);
+    voicing.prepare (sampleRate);
+    tubeHype.prepare (sampleRate);
 
     isPrepared = true;
     reset();
@@ -88,12 +89,13 @@ void TarnelTubeProcessor::reset()
     tubeStages[0].reset();
     tubeStages[1].reset();
 
-    // STAGE PLACE (reset): "Fatter" and "Air" state.
+    fatter.reset();
+    air.reset();
 
     setVoicing (params::choiceIndex (sourceRaw->load(), params::maxSource),
                 params::choiceIndex (subsourceRaw->load(), params::maxOption), true);
 
-    // STAGE PLACE (reset): "Tube Hype".
+    tubeHype.reset();
 
     const float power = params::isOn (powerRaw->load()) ? 1.0f : 0.0f;
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mixRaw->load() * 0.01f * power));
@@ -107,11 +109,7 @@ void TarnelTubeProcessor::reset()
 
 void TarnelTubeProcessor::setVoicing (int source, int option, bool snap)
 {
-    currentSource = source;
-    currentOption = option;
-    juce::ignoreUnused (snap);
-    // STAGE PLACE (voicing): install the voicing for source and option, with
-    // or without its 30 ms fade.
+    voicing.setVoicing (source, option, snap);
 }
 
 void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -138,7 +136,7 @@ void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const int source = params::choiceIndex (sourceRaw->load(), params::maxSource);
     const int option = params::choiceIndex (subsourceRaw->load(), params::maxOption);
-    if (source != currentSource || option != currentOption)
+    if (source != voicing.currentSource || option != voicing.currentOption)
         setVoicing (source, option, false);
 
     const int load = params::choiceIndex (loadRaw->load(), params::maxLoad);

@@ -140,17 +140,15 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
         }
     }
 
-    // STAGE PLACE (chunk step 6): "Fatter", driven by fatterSmoother.
-    // STAGE PLACE (chunk step 7): "Air", driven by airSmoother.
-    // Until those stages are in, their smoothers still advance with the chunk.
-    fatterSmoother.skip (numSamples);
-    airSmoother.skip (numSamples);
+    // 6. and 7. "Fatter" and "Air".
+    fatter.process (channels, numChannels, numSamples, advanceRamp (fatterSmoother, numSamples));
+    air.process (channels, numChannels, numSamples, advanceRamp (airSmoother, numSamples));
 
-    // STAGE PLACE (chunk step 8): source voicing.
+    // 8. Source voicing.
+    voicing.process (channels, numChannels, numSamples);
 
-    // STAGE PLACE (chunk step 9): "Tube Hype" with the ramp hype.start to
-    // hype.end; it raises blockGainReduction.
-    juce::ignoreUnused (hype.start);
+    // 9. "Tube Hype", on the same switch ramp as the tube stage's drive.
+    blockGainReduction = std::max (blockGainReduction, tubeHype.process (channels, numChannels, numSamples, hype));
 
     // 10. Output gain; a non-finite result silences the chunk and clears the
     // state that could hold the fault.
@@ -179,7 +177,7 @@ void TarnelTubeProcessor::clearChainFault() noexcept
     loadFilter.clear();
     tubeStages[0].reset();
     tubeStages[1].reset();
-    // STAGE PLACE (fault): clear the "Fatter" filter, DC-blocker, detector and
-    // reduction states, the "Air" filter states and the "Tube Hype" filter,
-    // follower, envelope and countdown states (its long-term level to 0.004).
+    fatter.clearAfterFault();
+    air.clearAfterFault();
+    tubeHype.clearAfterFault();
 }

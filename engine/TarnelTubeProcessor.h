@@ -1,7 +1,11 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/AirStage.h"
+#include "engine/FatterStage.h"
+#include "engine/TubeHype.h"
 #include "engine/TubeStage.h"
+#include "engine/VoicingStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -94,17 +98,19 @@ private:
     float crossfadeScratch[2][maxChunk] {};
     float* crossfadeChannels[2] { crossfadeScratch[0], crossfadeScratch[1] };
 
-    // STAGE PLACE: "Fatter" and "Air" state.
+    // The low-end and high-end enhancers.
+    FatterStage fatter;
+    AirStage air;
 
-    // Source voicing: the source and option the voicing was installed for.
-    // STAGE PLACE: the voicing filters, the installed voicing and its smoothers.
-    int currentSource = -1;
-    int currentOption = -1;
+    // Source voicing: its filters, the installed row, the source and option it
+    // was installed for, and its wet and trim smoothers.
+    VoicingStage voicing;
 
     Smoother powerSmoother;
     float mixTarget = 1.0f;
 
-    // STAGE PLACE: "Tube Hype" state.
+    // The glue compressor.
+    TubeHype tubeHype;
 
     juce::dsp::DryWetMixer<float> dryWetMixer { 256 };
     float mixerSilentChannel[maxChunk] {};  // the mixer's second channel for mono

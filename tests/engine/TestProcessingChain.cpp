@@ -51,7 +51,15 @@ TEST (ProcessingChain, PowerOffAndMixZeroGiveTheInputDelayedByTheLatency)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = settle; i < (int) input.size(); ++i)
                 ASSERT_EQ (out[(size_t) ch][(size_t) i], input[(size_t) (i - latency)]) << "channel " << ch << " sample " << i;
-        EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+        // "Tube Hype" still reduces under mix 0; only power off hides it.
+        if (std::string (c.id) == "power")
+        {
+            EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+        }
+        else
+        {
+            EXPECT_GT (processor.gainReduction.load(), 0.0f);
+        }
     }
 }
 
