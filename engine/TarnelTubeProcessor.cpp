@@ -1,6 +1,8 @@
 #include "engine/TarnelTubeProcessor.h"
 
+#include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
+#include "kit/ProductIdentity.h"
 
 #include <cmath>
 
@@ -69,7 +71,7 @@ bool TarnelTubeProcessor::hasEditor() const
 
 int TarnelTubeProcessor::getNumPrograms()
 {
-    return 1;
+    return numFactoryPrograms;
 }
 
 int TarnelTubeProcessor::getCurrentProgram()
@@ -77,20 +79,66 @@ int TarnelTubeProcessor::getCurrentProgram()
     return currentProgram.load();
 }
 
-void TarnelTubeProcessor::setCurrentProgram (int) {}
-
-const juce::String TarnelTubeProcessor::getProgramName (int)
+// Hosts may choose a program from any thread, the audio thread included;
+// parameters are written on the message thread only.
+void TarnelTubeProcessor::setCurrentProgram (int index)
 {
-    return {};
+    if (index < 0 || index >= numFactoryPrograms)
+        return;
+
+    currentProgram.store (index);
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        applyProgram (apvts, factoryPrograms[index]);
+        return;
+    }
+
+    pendingProgram.store (index);
+    triggerAsyncUpdate();
+}
+
+const juce::String TarnelTubeProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= numFactoryPrograms)
+        return {};
+    return juce::String::fromUTF8 (factoryPrograms[index].name);
 }
 
 void TarnelTubeProcessor::changeProgramName (int, const juce::String&) {}
 
-void TarnelTubeProcessor::handleAsyncUpdate() {}
+void TarnelTubeProcessor::handleAsyncUpdate()
+{
+    // Several hand-overs before we run collapse into one: the last wins.
+    const int index = pendingProgram.exchange (-1);
+    if (index >= 0 && index < numFactoryPrograms)
+        applyProgram (apvts, factoryPrograms[index]);
+}
 
-void TarnelTubeProcessor::getStateInformation (juce::MemoryBlock&) {}
+void TarnelTubeProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("program", currentProgram.load(), nullptr);
+    state.setProperty ("version", productVersion, nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
 
-void TarnelTubeProcessor::setStateInformation (const void*, int) {}
+void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Anything that is not our XML is ignored and changes nothing.
+    // The root name is compared without regard to case, as hasTagName does;
+    // hasTagName itself asserts in debug builds on a case-only difference.
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    const int program = (int) tree.getProperty ("program", 0);
+    currentProgram.store (juce::jlimit (0, numFactoryPrograms - 1, program));
+    apvts.replaceState (tree);
+}
 
 bool TarnelTubeProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

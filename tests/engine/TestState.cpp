@@ -1,0 +1,226 @@
+#include "engine/TarnelTubeProcessor.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace enginetest;
+
+namespace
+{
+const char* const allIds[] = { "power", "source", "subsource", "input", "load", "tube",
+                               "saturation", "air", "fatter", "hype", "mix", "output" };
+
+juce::MemoryBlock save (TarnelTubeProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (TarnelTubeProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+std::vector<float> values (TarnelTubeProcessor& p)
+{
+    std::vector<float> v;
+    for (const char* id : allIds)
+        v.push_back (p.apvts.getRawParameterValue (id)->load());
+    return v;
+}
+
+// A blob built from XML text the way the framework writes it.
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+// A saved state with its root rewritten by edit.
+juce::MemoryBlock editedState (TarnelTubeProcessor& p, std::function<void (juce::XmlElement&)> edit)
+{
+    const auto block = save (p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    edit (*xml);
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+void makeNonDefault (TarnelTubeProcessor& p)
+{
+    p.setCurrentProgram (7);
+    const std::pair<const char*, float> edits[] = {
+        { "power", 0.0f }, { "source", 5.0f }, { "subsource", 2.0f }, { "input", -6.5f },
+        { "load", 2.0f }, { "saturation", 61.3f }, { "hype", 1.0f }, { "output", 3.2f },
+    };
+    for (const auto& [id, value] : edits)
+        setParameter (p, id, value);
+}
+
+TEST (State, BlobLayoutAndRoundTripOnAFreshProcessor)
+{
+    TarnelTubeProcessor original;
+    makeNonDefault (original);
+    const auto block = save (original);
+
+    // Magic "VC2!", the text length, single-line XML with its declaration, a 0 byte.
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_TRUE (text.contains ("<TarnelTube ")) << text;
+    EXPECT_TRUE (text.contains ("program=\"7\"")) << text;
+    EXPECT_TRUE (text.contains ("version=\"1.0.0\"")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"saturation\" value=\"61.29")) << text;
+
+    // The live tree is not marked by saving.
+    EXPECT_FALSE (original.apvts.state.hasProperty ("program"));
+
+    TarnelTubeProcessor fresh;
+    restore (fresh, block);
+    EXPECT_EQ (values (fresh), values (original));
+    EXPECT_EQ (fresh.getCurrentProgram(), 7);
+    // A restore records the program index but does not apply its values.
+    EXPECT_FLOAT_EQ (fresh.apvts.getRawParameterValue ("saturation")->load(), 61.3f);
+
+    EXPECT_EQ (save (original), save (original));
+    EXPECT_EQ (save (fresh), block);
+}
+
+TEST (State, ProgramAttributeIsClampedOrZero)
+{
+    struct Case { const char* attribute; int expected; };
+    const Case cases[] = { { "42", 13 }, { "-2", 0 }, { "13", 13 }, { "abc", 0 }, { nullptr, 0 } };
+    for (const auto& c : cases)
+    {
+        TarnelTubeProcessor source, target;
+        target.setCurrentProgram (6);
+        const auto block = editedState (source, [&] (juce::XmlElement& root) {
+            if (c.attribute == nullptr)
+                root.removeAttribute ("program");
+            else
+                root.setAttribute ("program", c.attribute);
+        });
+        restore (target, block);
+        EXPECT_EQ (target.getCurrentProgram(), c.expected) << (c.attribute ? c.attribute : "missing");
+    }
+}
+
+TEST (State, RootNameIsComparedWithoutLetterCase)
+{
+    TarnelTubeProcessor source, target;
+    setParameter (source, "tube", 3.0f);
+    restore (target, editedState (source, [] (juce::XmlElement& root) { root.setTagName ("tarneltube"); }));
+    EXPECT_EQ (target.apvts.getRawParameterValue ("tube")->load(), 3.0f);
+    EXPECT_EQ (target.apvts.state.getType().toString(), "tarneltube");
+
+    const auto again = save (target);
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) again.getData() + 8));
+    EXPECT_TRUE (text.contains ("<tarneltube ")) << text;
+
+    // Another name is refused.
+    TarnelTubeProcessor other;
+    restore (other, editedState (source, [] (juce::XmlElement& root) { root.setTagName ("TarnelTubeX"); }));
+    EXPECT_EQ (other.apvts.getRawParameterValue ("tube")->load(), 0.0f);
+}
+
+TEST (State, BlobsThatAreNotOursChangeNothing)
+{
+    TarnelTubeProcessor source;
+    makeNonDefault (source);
+    const auto good = save (source);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back (good.getData(), 8);                              // 8 bytes
+    bad.emplace_back();                                                // nothing
+    {
+        auto zeroLength = good;                                        // magic, length 0
+        static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+        bad.push_back (zeroLength);
+        auto negative = good;                                          // length below 0
+        static_cast<juce::uint32*> (negative.getData())[1] = 0x80000001u;
+        bad.push_back (negative);
+        auto otherMagic = good;
+        static_cast<unsigned char*> (otherMagic.getData())[0] ^= 0x01;
+        bad.push_back (otherMagic);
+        auto broken = good;                                            // not well-formed XML
+        broken.setSize (good.getSize() / 2);
+        static_cast<juce::uint32*> (broken.getData())[1] = (juce::uint32) broken.getSize() - 8;
+        bad.push_back (broken);
+    }
+    std::mt19937 rng (17);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MemoryBlock random ((size_t) (1 + rng() % 600));
+        for (size_t b = 0; b < random.getSize(); ++b)
+            static_cast<unsigned char*> (random.getData())[b] = (unsigned char) rng();
+        bad.push_back (random);
+    }
+    bad.push_back (blobOf ("<OtherPlugin program=\"3\"><PARAM id=\"tube\" value=\"4\"/></OtherPlugin>"));
+
+    TarnelTubeProcessor target;
+    target.setCurrentProgram (2);
+    setParameter (target, "mix", 33.0f);
+    const auto before = save (target);
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        restore (target, bad[i]);
+        ASSERT_EQ (save (target), before) << "blob " << i;
+        ASSERT_EQ (target.getCurrentProgram(), 2) << "blob " << i;
+    }
+    target.setStateInformation (nullptr, 0);
+    EXPECT_EQ (save (target), before);
+}
+
+TEST (State, LengthFieldLargerThanTheDataStillRestores)
+{
+    TarnelTubeProcessor source, target;
+    makeNonDefault (source);
+    auto block = save (source);
+    static_cast<juce::uint32*> (block.getData())[1] = 1000000u;
+    restore (target, block);
+    EXPECT_EQ (values (target), values (source));
+    EXPECT_EQ (target.getCurrentProgram(), 7);
+}
+
+TEST (State, ExtraRootAttributesFromALaterVersionAreCarriedThrough)
+{
+    TarnelTubeProcessor source, target;
+    makeNonDefault (source);
+    restore (target, editedState (source, [] (juce::XmlElement& root) {
+        root.setAttribute ("version", "2.3.0");
+        root.setAttribute ("colourScheme", "night");
+    }));
+    EXPECT_EQ (values (target), values (source));
+
+    const auto again = save (target);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("colourScheme"), "night");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1.0.0");  // ours, rewritten on save
+    EXPECT_EQ (xml->getIntAttribute ("program"), 7);
+}
+
+TEST (State, UnpreparedProcessorAnswersNormally)
+{
+    TarnelTubeProcessor processor;
+    const auto block = save (processor);
+    EXPECT_GT (block.getSize(), 9u);
+    TarnelTubeProcessor other;
+    makeNonDefault (other);
+    restore (other, block);
+    EXPECT_EQ (values (other), values (processor));
+    EXPECT_EQ (other.getCurrentProgram(), 0);
+}
+} // namespace
