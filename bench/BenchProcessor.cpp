@@ -17,15 +17,27 @@ void setParameter (TarnelTubeProcessor& processor, const char* id, float plainVa
 }
 
 // args: sample rate, block size, moving (0 = default parameters; 1 =
-// saturation automated every block and the tube switched once a second).
+// saturation automated every block and the tube switched once a second),
+// stages (1 = every stage on: "Fatter" 60 %, "Air" 50 %, BASS "AMP" voicing,
+// "Tube Hype" and "Mix" 80 %).
 void processorBlocks (benchmark::State& state)
 {
     const double sampleRate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
     const bool moving = state.range (2) != 0;
+    const bool everyStage = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     TarnelTubeProcessor processor;
+    if (everyStage)
+    {
+        setParameter (processor, "fatter", 60.0f);
+        setParameter (processor, "air", 50.0f);
+        setParameter (processor, "source", 2.0f);
+        setParameter (processor, "subsource", 1.0f);
+        setParameter (processor, "hype", 1.0f);
+        setParameter (processor, "mix", 80.0f);
+    }
     processor.prepareToPlay (sampleRate, blockSize);
 
     // One second of stereo programme-like noise, played in a loop.
@@ -68,8 +80,13 @@ void processorBlocks (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processorBlocks)
-    ->ArgNames ({ "rate", "block", "moving" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 } })
+    ->ArgNames ({ "rate", "block", "moving", "stages" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 0 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processorBlocks)
+    ->ArgNames ({ "rate", "block", "moving", "stages" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 64, 512 }, { 0 }, { 1 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 #include "AirStage.h"
 
-#include "engine/BiquadLane.h"
+#include "engine/StereoBiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
@@ -71,30 +71,38 @@ void AirStage::process (float* const* channels, int numChannels, int numSamples,
         airShelfAmount = amount.end;
     }
 
-    // Filters run interleaved sample by sample; the curve runs over the whole
-    // chunk at once, where it vectorises.
+    // Both channels' filters step together, sample by sample; the curve runs
+    // over the whole chunk at once, where it vectorises.
+    const int last = numChannels - 1;
+    float band[2][maxChunkSamples], shelved[2][maxChunkSamples];
+    {
+        StereoBiquadLane shelf (airShelf, numChannels), highPass1 (airHighPass1, numChannels),
+                         lowPass (airLowPass, numChannels);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = DoublePair::of (channels[0][i], channels[last][i]);
+            const auto b = lowPass.step (highPass1.step (x));
+            const auto y = shelf.step (x);
+            band[0][i] = b.left();
+            band[1][i] = b.right();
+            shelved[0][i] = y.left();
+            shelved[1][i] = y.right();
+        }
+    }
+
     const auto& curve = exciterCurve();
     for (int c = 0; c < numChannels; ++c)
-    {
-        float* samples = channels[c];
-        float band[maxChunkSamples], shelved[maxChunkSamples];
-        {
-            BiquadLane shelf (airShelf, c), highPass1 (airHighPass1, c), lowPass (airLowPass, c);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                band[i] = lowPass.step (highPass1.step (samples[i]));
-                shelved[i] = shelf.step (samples[i]);
-            }
-        }
         for (int i = 0; i < numSamples; ++i)
-            band[i] = (fastTanh (8.0f * band[i] + 0.35f) - curve.offset) * curve.norm;
+            band[c][i] = (fastTanh (8.0f * band[c][i] + 0.35f) - curve.offset) * curve.norm;
 
-        BiquadLane highPass2 (airHighPass2, c);
-        RampWalker weight (amount, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float l = highPass2.step (band[i]);
-            samples[i] = shelved[i] + 0.12f * weight.next() * l;
-        }
+    StereoBiquadLane highPass2 (airHighPass2, numChannels);
+    RampWalker weight (amount, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = highPass2.step (DoublePair::of (band[0][i], band[last][i]));
+        const float a = weight.next();
+        channels[0][i] = shelved[0][i] + 0.12f * a * l.left();
+        if (last > 0)
+            channels[1][i] = shelved[1][i] + 0.12f * a * l.right();
     }
 }

@@ -1,6 +1,6 @@
 #include "FatterStage.h"
 
-#include "engine/BiquadLane.h"
+#include "engine/StereoBiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 
@@ -90,14 +90,19 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
 
     // The low band and its distortion products; the curve runs over the whole
     // chunk at once, where it vectorises.
+    const int last = numChannels - 1;
     float low[2][maxChunkSamples], curve[2][maxChunkSamples];
+    {
+        StereoBiquadLane band1 (fatterBandFilter1, numChannels), band2 (fatterBandFilter2, numChannels);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto lo = band2.step (band1.step (DoublePair::of (channels[0][i], channels[last][i])));
+            low[0][i] = lo.left();
+            low[1][i] = lo.right();
+        }
+    }
     for (int c = 0; c < numChannels; ++c)
     {
-        {
-            BiquadLane band1 (fatterBandFilter1, c), band2 (fatterBandFilter2, c);
-            for (int i = 0; i < numSamples; ++i)
-                low[c][i] = band2.step (band1.step (channels[c][i]));
-        }
         for (int i = 0; i < numSamples; ++i)
         {
             const float f = fatter[i], k = drive[i], t = bias[i], lo = low[c][i];
@@ -116,7 +121,6 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     float designGainDb[maxChunkSamples / dynamicShelfInterval + 1];
     int numDesigns = 0;
 
-    const int last = numChannels - 1;
     float detector = fatterDetector, reduction = fatterReduction;
     int countdown = fatterCountdown;
     const double pole = fatterDcPole;
@@ -155,12 +159,17 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     for (int d = 0; d <= numDesigns; ++d)
     {
         const int to = d < numDesigns ? designAt[d] : numSamples;
-        for (int c = 0; c < numChannels && to > from; ++c)
+        if (to > from)
         {
-            float* samples = channels[c];
-            BiquadLane shelf (fatterShelf, c), dynamicShelf (fatterDynamicShelf, c);
+            StereoBiquadLane shelf (fatterShelf, numChannels), dynamicShelf (fatterDynamicShelf, numChannels);
             for (int i = from; i < to; ++i)
-                samples[i] = dynamicShelf.step (shelf.step (samples[i] + harmonics[c][i]));
+            {
+                const auto y = dynamicShelf.step (shelf.step (DoublePair::of (channels[0][i] + harmonics[0][i],
+                                                                              channels[last][i] + harmonics[last][i])));
+                channels[0][i] = y.left();
+                if (last > 0)
+                    channels[1][i] = y.right();
+            }
         }
         if (d < numDesigns)
             designLowShelf (fatterDynamicShelf, dynamicShelfTerms, designGainDb[d]);

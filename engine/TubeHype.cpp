@@ -1,6 +1,6 @@
 #include "TubeHype.h"
 
-#include "engine/BiquadLane.h"
+#include "engine/StereoBiquadLane.h"
 #include "engine/FilterDesigns.h"
 
 #include <algorithm>
@@ -108,10 +108,9 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
     float chunkReduction = 0.0f;
     RampWalker blend (hype, numSamples);
     const int last = numChannels - 1;
-    const bool stereo = numChannels > 1;
-    // In mono the second channel's lanes are never stepped, so its states stay.
-    BiquadLane sideL (sidechainFilter, 0), sideR (sidechainFilter, 1);
-    BiquadLane presenceL (presenceFilter, 0), presenceR (presenceFilter, 1);
+    // In mono the right lanes mirror the left ones, so sR = sL, and the second
+    // channel's states stay as they were.
+    StereoBiquadLane side (sidechainFilter, numChannels), presence (presenceFilter, numChannels);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -120,8 +119,9 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
         const float xR = channels[last][i];
         const float in = (xL * xL + xR * xR) * 0.5f;
 
-        const float sL = sideL.step (xL);
-        const float sR = stereo ? sideR.step (xR) : sL;
+        const auto s = side.step (DoublePair::of (xL, xR));
+        const float sL = s.left();
+        const float sR = s.right();
         const float sc = (sL * sL + sR * sR) * 0.5f;
         const float pk = std::max (std::abs (sL), std::abs (sR));
 
@@ -160,13 +160,12 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
         }
 
         const float applied = 1.0f + amount * (g * makeup - 1.0f);
-        const float vL = channels[0][i] * applied;
-        channels[0][i] = vL + (presenceL.step (vL) - vL) * amount;
-        if (stereo)
-        {
-            const float vR = channels[1][i] * applied;
-            channels[1][i] = vR + (presenceR.step (vR) - vR) * amount;
-        }
+        const float vL = xL * applied;
+        const float vR = xR * applied;
+        const auto p = presence.step (DoublePair::of (vL, vR));
+        channels[0][i] = vL + (p.left() - vL) * amount;
+        if (last > 0)
+            channels[1][i] = vR + (p.right() - vR) * amount;
         chunkReduction = std::max (chunkReduction, env * amount);
     }
 

@@ -1,6 +1,6 @@
 #include "VoicingStage.h"
 
-#include "engine/BiquadLane.h"
+#include "engine/StereoBiquadLane.h"
 #include "engine/ChunkRamp.h"
 #include "engine/FilterDesigns.h"
 
@@ -77,24 +77,30 @@ void VoicingStage::process (float* const* channels, int numChannels, int numSamp
                highShelfOn = v.highShelfDb != 0.0f;
     const float blend = v.lpfBlend;
 
-    for (int c = 0; c < numChannels; ++c)
+    const int last = numChannels - 1;
+    StereoBiquadLane highPass (voicingHighPass, numChannels), lowShelf (voicingLowShelf, numChannels),
+                     peak (voicingPeak, numChannels), highShelf (voicingHighShelf, numChannels),
+                     lowPass (voicingLowPass, numChannels);
+    RampWalker w (wet, numSamples);
+    RampWalker g (trim, numSamples);
+    for (int i = 0; i < numSamples; ++i)
     {
-        float* samples = channels[c];
-        BiquadLane highPass (voicingHighPass, c), lowShelf (voicingLowShelf, c), peak (voicingPeak, c),
-                   highShelf (voicingHighShelf, c), lowPass (voicingLowPass, c);
-        RampWalker w (wet, numSamples);
-        RampWalker g (trim, numSamples);
-        for (int i = 0; i < numSamples; ++i)
+        const float x[2] { channels[0][i], channels[last][i] };
+        auto voiced = DoublePair::of (x[0], x[1]);
+        if (highPassOn) voiced = highPass.step (voiced);
+        if (lowShelfOn) voiced = lowShelf.step (voiced);
+        if (peakOn) voiced = peak.step (voiced);
+        if (highShelfOn) voiced = highShelf.step (voiced);
+        float v[2] { voiced.left(), voiced.right() };
+        if (blend > 0.0f)
         {
-            const float x = samples[i];
-            float voiced = highPassOn ? highPass.step (x) : x;
-            voiced = lowShelfOn ? lowShelf.step (voiced) : voiced;
-            voiced = peakOn ? peak.step (voiced) : voiced;
-            voiced = highShelfOn ? highShelf.step (voiced) : voiced;
-            if (blend > 0.0f)
-                voiced += (lowPass.step (voiced) - voiced) * blend;
-            const float gain = g.next();
-            samples[i] = x + (voiced * gain - x) * w.next();
+            const auto lowPassed = lowPass.step (voiced);
+            v[0] += (lowPassed.left() - v[0]) * blend;
+            v[1] += (lowPassed.right() - v[1]) * blend;
         }
+        const float gain = g.next();
+        const float amount = w.next();
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = x[c] + (v[c] * gain - x[c]) * amount;
     }
 }
