@@ -114,6 +114,16 @@ void TarnelTubeProcessor::setVoicing (int source, int option, bool snap)
 
 void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    runBlock (buffer, false);
+}
+
+void TarnelTubeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, true);
+}
+
+void TarnelTubeProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
@@ -131,7 +141,7 @@ void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     airSmoother.setTargetValue (params::percentToUnit (airRaw->load()));
     fatterSmoother.setTargetValue (params::percentToUnit (fatterRaw->load()));
     hypeSmoother.setTargetValue (params::isOn (hypeRaw->load()) ? 1.0f : 0.0f);
-    const bool powerOn = params::isOn (powerRaw->load());
+    const bool powerOn = ! hostBypassed && params::isOn (powerRaw->load());
     powerSmoother.setTargetValue (powerOn ? 1.0f : 0.0f);
 
     const int source = params::choiceIndex (sourceRaw->load(), params::maxSource);

@@ -128,6 +128,16 @@ void TarnelTubeProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not our XML is ignored and changes nothing.
+    // The framework's XML reader can run past the end of text that is not
+    // valid UTF-8, so a damaged blob is refused before it is parsed.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength > 0
+        && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (textLength, sizeInBytes - 8)))
+        return;
+
     // The root name is compared without regard to case, as hasTagName does;
     // hasTagName itself asserts in debug builds on a case-only difference.
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -22,11 +22,15 @@ public:
     ~TarnelTubeProcessor() override;
 
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The host's own bypass: the same as "Power" off, so the bypassed output
+    // stays aligned with the latency the host compensates.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -57,6 +61,7 @@ private:
     static constexpr int maxChunk = 64;
 
     void snapSmoothers();
+    void runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
     void clearChainFault() noexcept;
     void setVoicing (int source, int option, bool snap);

@@ -50,7 +50,8 @@ inline Signal noise (int numSamples, float amplitude, unsigned seed = 3)
 
 // Runs the same signal on every channel through the processor in blocks of
 // blockSize; returns every channel's output.
-inline std::vector<Signal> run (TarnelTubeProcessor& processor, const Signal& input, int blockSize, int numChannels = 2)
+inline std::vector<Signal> run (TarnelTubeProcessor& processor, const Signal& input, int blockSize, int numChannels = 2,
+                                bool hostBypassed = false)
 {
     std::vector<Signal> out ((size_t) numChannels, Signal (input.size()));
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -61,7 +62,10 @@ inline std::vector<Signal> run (TarnelTubeProcessor& processor, const Signal& in
         buffer.setSize (numChannels, n, false, false, true);
         for (int c = 0; c < numChannels; ++c)
             buffer.copyFrom (c, 0, input.data() + offset, n);
-        processor.processBlock (buffer, midi);
+        if (hostBypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         for (int c = 0; c < numChannels; ++c)
             std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, out[(size_t) c].begin() + (long) offset);
     }

@@ -20,11 +20,14 @@ struct BypassCase
 };
 
 // Each turns the wet part to 0; the engine keeps running with every stage on.
+// The host's own bypass (no parameter) must behave as "Power" off.
 const BypassCase bypassCases[] = {
     { "power off", "power", 0.0f, 48000.0, 64 },
     { "power off", "power", 0.0f, 44100.0, 500 },
     { "mix 0", "mix", 0.0f, 48000.0, 64 },
     { "mix 0", "mix", 0.0f, 96000.0, 333 },
+    { "host bypass", nullptr, 0.0f, 48000.0, 64 },
+    { "host bypass", nullptr, 0.0f, 44100.0, 1000 },
 };
 
 TEST (ProcessingChain, PowerOffAndMixZeroGiveTheInputDelayedByTheLatency)
@@ -41,18 +44,21 @@ TEST (ProcessingChain, PowerOffAndMixZeroGiveTheInputDelayedByTheLatency)
         run (processor, noise ((int) c.rate / 10, 0.5f, 1), c.block);
 
         // Switched while running: 50 ms of power ramp plus the mixer's own.
-        setParameter (processor, c.id, c.value);
+        const bool hostBypass = c.id == nullptr;
+        if (! hostBypass)
+            setParameter (processor, c.id, c.value);
         const int settle = (int) (0.15 * c.rate);
         const auto input = noise (settle + 4096, 0.8f, 2);
-        const auto out = run (processor, input, c.block);
+        const auto out = run (processor, input, c.block, 2, hostBypass);
 
         const int latency = processor.getLatencySamples();
         ASSERT_GT (latency, 0);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = settle; i < (int) input.size(); ++i)
                 ASSERT_EQ (out[(size_t) ch][(size_t) i], input[(size_t) (i - latency)]) << "channel " << ch << " sample " << i;
-        // "Tube Hype" still reduces under mix 0; only power off hides it.
-        if (std::string (c.id) == "power")
+        // "Tube Hype" still reduces under mix 0; only power off (or the host's
+        // bypass) hides it.
+        if (hostBypass || std::string (c.id) == "power")
         {
             EXPECT_EQ (processor.gainReduction.load(), 0.0f);
         }

@@ -168,6 +168,17 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         bad.push_back (random);
     }
     bad.push_back (blobOf ("<OtherPlugin program=\"3\"><PARAM id=\"tube\" value=\"4\"/></OtherPlugin>"));
+    {
+        // Text that is not valid UTF-8 makes the framework's reader run past
+        // the end of the data; it must be refused before it is parsed.
+        juce::MemoryOutputStream decoded;
+        juce::Base64::convertFromBase64 (decoded, "VkMyIUMAAAA8P3ggbXZybGVzaW9uPSL/////////////////////"
+                                                  "/////////////////////////////////////zA2Ii8/Pg==");
+        bad.push_back (decoded.getMemoryBlock());
+        auto invalid = good;                                           // ours, with one byte damaged
+        static_cast<unsigned char*> (invalid.getData())[40] = 0xff;
+        bad.push_back (invalid);
+    }
 
     TarnelTubeProcessor target;
     target.setCurrentProgram (2);
