@@ -1,11 +1,10 @@
 #include "engine/AirStage.h"
 #include "engine/FatterStage.h"
 #include "engine/FilterDesigns.h"
+#include "EngineTestSupport.h"
 #include "StageSignals.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 using namespace stagetest;
 
@@ -13,16 +12,6 @@ namespace
 {
 constexpr double fs = 48000.0;
 constexpr double butterworthQ = 0.70710678;
-
-std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> out ((size_t) numSamples);
-    for (auto& x : out)
-        x = dist (rng);
-    return out;
-}
 
 template <typename Stage>
 Stage preparedStage()
@@ -51,7 +40,7 @@ TYPED_TEST_SUITE (EnhancerTest, Enhancers);
 TYPED_TEST (EnhancerTest, AtZeroPassesSamplesBitForBit)
 {
     auto stage = preparedStage<TypeParam>();
-    const auto input = noise (4096, 0.8f, 1);
+    const auto input = enginetest::noise (4096, 0.8f, 1);
 
     // Fresh, and again after a period of use.
     for (int pass = 0; pass < 2; ++pass)
@@ -68,8 +57,8 @@ TYPED_TEST (EnhancerTest, AtZeroPassesSamplesBitForBit)
 
 TYPED_TEST (EnhancerTest, GoingIdleClearsStateSoTheNextUseStartsFresh)
 {
-    const auto warmUp = noise (9600, 0.7f, 2);
-    const auto probe = noise (4096, 0.5f, 3);
+    const auto warmUp = enginetest::noise (9600, 0.7f, 2);
+    const auto probe = enginetest::noise (4096, 0.5f, 3);
 
     auto used = preparedStage<TypeParam>();
     std::vector<std::vector<float>> first { warmUp, warmUp };
@@ -102,7 +91,7 @@ TYPED_TEST (EnhancerTest, FaultClearRecoversFromNonFiniteState)
 
 TYPED_TEST (EnhancerTest, MonoMatchesStereoWithEqualChannels)
 {
-    const auto input = noise (4096, 0.9f, 4);
+    const auto input = enginetest::noise (4096, 0.9f, 4);
     auto mono = preparedStage<TypeParam>();
     auto stereo = preparedStage<TypeParam>();
     std::vector<std::vector<float>> one { input }, two { input, input };

@@ -4,22 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace enginetest;
 
-namespace
-{
-Signal loudNoise (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.7f, 0.7f);
-    Signal s ((size_t) n);
-    for (auto& x : s)
-        x = d (rng);
-    return s;
-}
-} // namespace
 
 TEST (StagesInChain, PublishedGainReductionIsZeroWhilePowerIsOff)
 {
@@ -44,7 +31,7 @@ TEST (StagesInChain, PublishedGainReductionIsZeroWhilePowerIsOff)
         float largest = 0.0f;
         for (int b = 0; b < 40; ++b)
         {
-            const auto burst = loudNoise (256, (unsigned) b);
+            const auto burst = noise (256, 0.7f, (unsigned) b);
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, burst.data(), 256);
             processor.processBlock (buffer, midi);
@@ -138,7 +125,7 @@ TEST (StagesInChain, EveryStageOnStaysFiniteAndBounded)
         processor.prepareToPlay (c.rate, c.block);
 
         // Full-scale noise, a low tone and DC: every stage works hard.
-        Signal input = loudNoise ((int) c.rate / 2, 3);
+        Signal input = noise ((int) c.rate / 2, 0.7f, 3);
         const auto low = sine ((int) c.rate / 2, 40.0, c.rate, 1.0f);
         input.insert (input.end(), low.begin(), low.end());
         input.insert (input.end(), (size_t) c.rate / 2, 1.0f);
