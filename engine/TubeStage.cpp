@@ -153,19 +153,27 @@ void TubeStage::shapeChannel (const float* samples, int numSamples, float* resid
 // new curve exactly. Every channel runs through the same values.
 void TubeStage::prepareGlide (const TubeCurve& from, int numSamples) noexcept
 {
-    auto fill = [numSamples] (float* values, float start, float end)
+    // The five accumulations run side by side so their additions overlap.
+    const float inv = 1.0f / (float) numSamples;
+    const float dDrive = (curve.drive - from.drive) * inv, dK = (curve.k - from.k) * inv,
+                dRest = (curve.rest - from.rest) * inv, dNorm = (curve.norm - from.norm) * inv,
+                dSlope = (curve.slope - from.slope) * inv;
+    float drive = from.drive, k = from.k, rest = from.rest, norm = from.norm, slope = from.slope;
+    auto& g = glideRamps;
+    for (int i = 0; i < numSamples - 1; ++i)
     {
-        const float step = (end - start) / (float) numSamples;
-        float v = start;
-        for (int i = 0; i < numSamples - 1; ++i)
-            values[i] = v += step;
-        values[numSamples - 1] = end;
-    };
-    fill (glideRamps.drive, from.drive, curve.drive);
-    fill (glideRamps.k, from.k, curve.k);
-    fill (glideRamps.rest, from.rest, curve.rest);
-    fill (glideRamps.norm, from.norm, curve.norm);
-    fill (glideRamps.slope, from.slope, curve.slope);
+        g.drive[i] = drive += dDrive;
+        g.k[i] = k += dK;
+        g.rest[i] = rest += dRest;
+        g.norm[i] = norm += dNorm;
+        g.slope[i] = slope += dSlope;
+    }
+    const int last = numSamples - 1;
+    g.drive[last] = curve.drive;
+    g.k[last] = curve.k;
+    g.rest[last] = curve.rest;
+    g.norm[last] = curve.norm;
+    g.slope[last] = curve.slope;
 }
 
 // Only the residual is DC-blocked; the linear part joins it afterwards, so
