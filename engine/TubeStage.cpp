@@ -111,42 +111,73 @@ TubeCurve TubeStage::computeCurve (float saturation, float hype) const
     return c;
 }
 
-// The curve's output split into its linear part x * slope and the residual
-// (bias offset and harmonics). With glide, each curve value moves from the
-// old curve to the new one across the chunk, the last sample using the new
-// curve exactly; without, the loop vectorises.
-// The curve's output split into its linear part x * slope and the residual
-// (bias offset and harmonics), for one channel of the oversampled chunk.
-template <bool clipping, bool glide>
-void TubeStage::shapeChannel (const float* samples, int numSamples, float* residual, float* linear) const noexcept
+namespace
 {
-    const auto& model = tubeModels[tubeIndex];
-    const float bias = model.bias;
-    const float clipBlend = model.clipBlend;
+// The shaping loops are built twice, for AVX2 and for the baseline, and the
+// loader picks one for the machine. Without FMA both give the same results.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define TT_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TT_VECTOR_CLONES
+#endif
 
-    auto shapeOne = [bias, clipBlend] (float x, float drive, float k, float rest, float norm, float slope,
-                                       float& r, float& l) noexcept
-    {
-        const float u = (x * drive + bias) * k;
-        const float t = fastTanh (u);
-        const float shaped = clipping ? t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend : t;
-        l = x * slope;
-        r = (shaped - rest) * norm - l;
-    };
-
-    if constexpr (glide)
-    {
-        const auto& g = glideRamps;
-        for (int i = 0; i < numSamples; ++i)
-            shapeOne (samples[i], g.drive[i], g.k[i], g.rest[i], g.norm[i], g.slope[i], residual[i], linear[i]);
-    }
-    else
-    {
-        const float drive = curve.drive, k = curve.k, rest = curve.rest, norm = curve.norm, slope = curve.slope;
-        for (int i = 0; i < numSamples; ++i)
-            shapeOne (samples[i], drive, k, rest, norm, slope, residual[i], linear[i]);
-    }
+// The curve's output split into its linear part x * slope and the residual
+// (bias offset and harmonics), for one sample.
+template <bool clipping>
+inline void shapeOne (float x, float bias, float clipBlend, float drive, float k, float rest, float norm, float slope,
+                      float& residual, float& linear) noexcept
+{
+    const float u = (x * drive + bias) * k;
+    const float t = fastTanh (u);
+    const float shaped = clipping ? t + (std::clamp (u, -1.0f, 1.0f) - t) * clipBlend : t;
+    linear = x * slope;
+    residual = (shaped - rest) * norm - linear;
 }
+
+template <bool clipping>
+inline void shapeSteadyLoop (const float* __restrict x, int n, float* __restrict residual, float* __restrict linear,
+                             float bias, float clipBlend, TubeCurve c) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        shapeOne<clipping> (x[i], bias, clipBlend, c.drive, c.k, c.rest, c.norm, c.slope, residual[i], linear[i]);
+}
+
+TT_VECTOR_CLONES void shapeSteady (const float* __restrict x, int n, float* __restrict residual,
+                                   float* __restrict linear, float bias, float clipBlend, TubeCurve c) noexcept
+{
+    if (clipBlend > 0.0f)
+        shapeSteadyLoop<true> (x, n, residual, linear, bias, clipBlend, c);
+    else
+        shapeSteadyLoop<false> (x, n, residual, linear, bias, clipBlend, c);
+}
+
+struct CurveRamps
+{
+    const float* __restrict drive;
+    const float* __restrict k;
+    const float* __restrict rest;
+    const float* __restrict norm;
+    const float* __restrict slope;
+};
+
+template <bool clipping>
+inline void shapeGlideLoop (const float* __restrict x, int n, float* __restrict residual, float* __restrict linear,
+                            float bias, float clipBlend, CurveRamps g) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        shapeOne<clipping> (x[i], bias, clipBlend, g.drive[i], g.k[i], g.rest[i], g.norm[i], g.slope[i],
+                            residual[i], linear[i]);
+}
+
+TT_VECTOR_CLONES void shapeGlide (const float* __restrict x, int n, float* __restrict residual,
+                                  float* __restrict linear, float bias, float clipBlend, CurveRamps g) noexcept
+{
+    if (clipBlend > 0.0f)
+        shapeGlideLoop<true> (x, n, residual, linear, bias, clipBlend, g);
+    else
+        shapeGlideLoop<false> (x, n, residual, linear, bias, clipBlend, g);
+}
+} // namespace
 
 // Each curve value moves from the old curve to the new one across the chunk,
 // advancing by (new - old) / N before each sample; the last sample uses the
@@ -250,23 +281,20 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
     const juce::dsp::AudioBlock<const float> input (oversampled, 2, (size_t) numSamples);
     auto up = oversampler.processSamplesUp (input);
     const int upSamples = (int) up.getNumSamples();
-    const bool clipping = tubeModels[tubeIndex].clipBlend > 0.0f;
     const bool glide = std::memcmp (&from, &curve, sizeof (TubeCurve)) != 0;
     if (glide)
         prepareGlide (from, upSamples);
 
+    const auto& model = tubeModels[tubeIndex];
+    const CurveRamps ramps { glideRamps.drive, glideRamps.k, glideRamps.rest, glideRamps.norm, glideRamps.slope };
     float* upChannels[2] {};
     for (int c = 0; c < numChannels; ++c)
     {
         upChannels[c] = up.getChannelPointer ((size_t) c);
-        float* r = residualScratch[c];
-        float* l = linearScratch[c];
         if (glide)
-            clipping ? shapeChannel<true, true> (upChannels[c], upSamples, r, l)
-                     : shapeChannel<false, true> (upChannels[c], upSamples, r, l);
+            shapeGlide (upChannels[c], upSamples, residualScratch[c], linearScratch[c], model.bias, model.clipBlend, ramps);
         else
-            clipping ? shapeChannel<true, false> (upChannels[c], upSamples, r, l)
-                     : shapeChannel<false, false> (upChannels[c], upSamples, r, l);
+            shapeSteady (upChannels[c], upSamples, residualScratch[c], linearScratch[c], model.bias, model.clipBlend, curve);
     }
     blockResidualDc (upChannels, numChannels, upSamples);
 

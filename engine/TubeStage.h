@@ -39,8 +39,6 @@ public:
     static constexpr int maxBlockSize = 64;
 
 private:
-    template <bool clipping, bool glide>
-    void shapeChannel (const float* samples, int numSamples, float* residual, float* linear) const noexcept;
     void prepareGlide (const TubeCurve& from, int numSamples) noexcept;
     void blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept;
 
