@@ -96,9 +96,17 @@ protected:
     static bool choose (juce::AudioPluginInstance& plugin, int index)
     {
         onMessageThread ([&] { plugin.setCurrentProgram (index); });
-        return waitUntil (plugin, [&] {
+        const auto applied = [&] {
             return plugin.getCurrentProgram() == index && programValues (plugin) == expectedValues (programRows[index]);
-        });
+        };
+        if (! waitUntil (plugin, applied))
+            return false;
+
+        // The values echo between the plug-in, the wrapper and the host for a while
+        // after a program change; a user's next edit comes later than that.
+        for (int i = 0; i < 5; ++i)
+            settle (plugin);
+        return applied();
     }
 
     static void editAll (juce::AudioPluginInstance& plugin)

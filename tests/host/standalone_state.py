@@ -3,8 +3,9 @@
 settings file (the "filterState" value).
 
 standalone_state.py check <settings>   the state is the effect's own, with all twelve parameters
-standalone_state.py edit <settings>    sets "saturation" to 77 and the program index to 4
-standalone_state.py edited <settings>  the state still holds those two edits
+standalone_state.py edit <settings>    sets "saturation" to 77.04 and the program index to 4
+standalone_state.py edited <settings>  the program saved them again: index 4, saturation 77 (its
+                                       0.1 step), so the state was read back and written anew
 """
 import sys
 import xml.etree.ElementTree as ET
@@ -78,7 +79,7 @@ def main():
             sys.exit("the state's version is %r" % state.get("version"))
     elif command == "edit":
         state.set("program", "4")
-        parameter(state, "saturation").set("value", "77")
+        parameter(state, "saturation").set("value", "77.04")
         text = b'<?xml version="1.0" encoding="UTF-8"?>' + ET.tostring(state, encoding="unicode").encode("utf-8")
         blob = MAGIC + len(text).to_bytes(4, "little") + text + b"\0"
         entry.set("val", encode(blob))
