@@ -24,5 +24,5 @@ endif()
 # tt_add_sources(<target> <files...>): add our own sources with our warning set.
 function(tt_add_sources target)
     target_sources(${target} PRIVATE ${ARGN})
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TT_WARNING_FLAGS}")
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${TT_WARNING_FLAGS}")
 endfunction()

@@ -91,16 +91,16 @@ void VoicingStage::process (float* const* channels, int numChannels, int numSamp
         if (lowShelfOn) voiced = lowShelf.step (voiced);
         if (peakOn) voiced = peak.step (voiced);
         if (highShelfOn) voiced = highShelf.step (voiced);
-        float v[2] { voiced.left(), voiced.right() };
+        float y[2] { voiced.left(), voiced.right() };
         if (blend > 0.0f)
         {
             const auto lowPassed = lowPass.step (voiced);
-            v[0] += (lowPassed.left() - v[0]) * blend;
-            v[1] += (lowPassed.right() - v[1]) * blend;
+            y[0] += (lowPassed.left() - y[0]) * blend;
+            y[1] += (lowPassed.right() - y[1]) * blend;
         }
         const float gain = g.next();
         const float amount = w.next();
         for (int c = 0; c < numChannels; ++c)
-            channels[c][i] = x[c] + (v[c] * gain - x[c]) * amount;
+            channels[c][i] = x[c] + (y[c] * gain - x[c]) * amount;
     }
 }

@@ -46,8 +46,8 @@ void HxEditorBase::setDesignSize (int width, int height)
     setResizeLimits (juce::roundToInt (minimumScale * (float) width), juce::roundToInt (minimumScale * (float) height),
                      juce::roundToInt (1.5f * (float) width), juce::roundToInt (1.5f * (float) height));
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) width / (double) height);
+    if (auto* editorConstrainer = getConstrainer())
+        editorConstrainer->setFixedAspectRatio ((double) width / (double) height);
 
     setSize (width, height);
 }

@@ -4,9 +4,9 @@
 
 namespace hvupdate
 {
-FlatButton::FlatButton (const juce::String& text, juce::Colour fillColour_, juce::Colour textColour_, juce::Font font_,
+FlatButton::FlatButton (const juce::String& buttonText, juce::Colour fillColour_, juce::Colour textColour_, juce::Font font_,
                         float cornerRadius_)
-    : juce::Button (text), fillColour (fillColour_), textColour (textColour_), font (std::move (font_)),
+    : juce::Button (buttonText), fillColour (fillColour_), textColour (textColour_), font (std::move (font_)),
       cornerRadius (cornerRadius_)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -164,23 +164,23 @@ void DetailsPanel::paint (juce::Graphics& g)
     const int left = cardBounds.getX() + 14;
     const int iw = juce::jmax (0, cardBounds.getWidth() - 28);
     int rem = juce::jmax (0, cardBounds.getHeight() - 20);
-    int cursor = cardBounds.getY() + 10;
+    int lineY = cardBounds.getY() + 10;
 
     g.setColour (style.cardText);
     g.setFont (style.font.withHeight (13.5f));
     const int th = juce::jmin (20, rem);
-    g.drawFittedText (title, { left, cursor, juce::jmax (0, iw - 22), th }, juce::Justification::centredLeft, 1, 0.7f);
+    g.drawFittedText (title, { left, lineY, juce::jmax (0, iw - 22), th }, juce::Justification::centredLeft, 1, 0.7f);
     rem -= th;
-    cursor += th;
+    lineY += th;
 
     g.setColour (style.cardMuted);
     g.setFont (style.font.withHeight (10.0f).withStyle (juce::Font::plain));
     const int sh = juce::jmin (16, rem);
-    g.drawFittedText (subtitle, { left, cursor, iw, sh }, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText (subtitle, { left, lineY, iw, sh }, juce::Justification::centredLeft, 1, 0.8f);
     rem -= sh;
     const int gap = juce::jmin (10, rem);
     rem -= gap;
-    cursor += sh + gap;
+    lineY += sh + gap;
 
     if (visibleLines <= 0)
         return;
@@ -196,11 +196,11 @@ void DetailsPanel::paint (juce::Graphics& g)
         rem -= lh;
 
         g.setColour (style.cardAccent);
-        g.fillEllipse (bulletX, (float) cursor + (float) (lh - 4) * 0.5f, 4.0f, 4.0f);
+        g.fillEllipse (bulletX, (float) lineY + (float) (lh - 4) * 0.5f, 4.0f, 4.0f);
 
         g.setColour (style.cardText.withAlpha ((juce::uint8) 230));
-        g.drawFittedText (noteLines[i], { textX, cursor, textWidth, lh }, juce::Justification::centredLeft, 1, 0.7f);
-        cursor += lh;
+        g.drawFittedText (noteLines[i], { textX, lineY, textWidth, lh }, juce::Justification::centredLeft, 1, 0.7f);
+        lineY += lh;
     }
 }
 

@@ -14,7 +14,7 @@ namespace hvupdate
 class FlatButton : public juce::Button
 {
 public:
-    FlatButton (const juce::String& text, juce::Colour fillColour, juce::Colour textColour, juce::Font font,
+    FlatButton (const juce::String& buttonText, juce::Colour fillColour, juce::Colour textColour, juce::Font font,
                 float cornerRadius);
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
