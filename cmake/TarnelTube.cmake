@@ -26,3 +26,13 @@ function(tt_add_sources target)
     target_sources(${target} PRIVATE ${ARGN})
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${TT_WARNING_FLAGS}")
 endfunction()
+
+# What a program (test, benchmark, tool) needs to link the shared-code library
+# and use JUCE's module headers with the settings the library was built with.
+add_library(tt_shared_code INTERFACE)
+target_include_directories(tt_shared_code INTERFACE
+    $<TARGET_PROPERTY:TarnelTube,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tt_shared_code INTERFACE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
+target_link_libraries(tt_shared_code INTERFACE TarnelTube)
