@@ -11,11 +11,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -32,6 +34,24 @@ bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
+std::vector<float> valuesOf (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// What each parameter means (a switch at 0.37 is off), in its own units.
+std::vector<float> plainValuesOf (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
+    return values;
+}
+
 // A processor away from its defaults, so that a refused blob which still
 // resets something shows up.
 void moveAwayFromDefaults (juce::AudioProcessor& processor)
@@ -40,6 +60,23 @@ void moveAwayFromDefaults (juce::AudioProcessor& processor)
     const auto& parameters = processor.getParameters();
     for (int i = 0; i < parameters.size(); i += 3)
         parameters[i]->setValueNotifyingHost (0.37f);
+}
+
+// XML that names an attribute twice in one element is not well-formed, though
+// JUCE's reader takes it.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+        names.add (element.getAttributeName (i));
+    }
+    for (auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
 }
 
 enum class Verdict
@@ -67,7 +104,14 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
         return Verdict::either;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("TarnelTube") ? Verdict::accept : Verdict::refuse;
+    if (xml == nullptr || repeatsAnAttribute (*xml))
+        return Verdict::refuse;
+    return xml->getTagName().equalsIgnoreCase ("TarnelTube") ? Verdict::accept : Verdict::refuse;
+}
+
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 ((const char*) blob.getData() + 8, juce::jmax (0, (int) blob.getSize() - 9));
 }
 
 [[noreturn]] void fault (const char* what)
@@ -145,11 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     TarnelTubeProcessor processor;
     moveAwayFromDefaults (processor);
     const auto before = stateOf (processor);
+    const auto valuesBefore = valuesOf (processor);
     const int programBefore = processor.getCurrentProgram();
 
     processor.setStateInformation (data, (int) size);
     const auto after = stateOf (processor);
-    const bool unchanged = sameBytes (after, before) && processor.getCurrentProgram() == programBefore;
+    const bool unchanged = sameBytes (after, before) && valuesOf (processor) == valuesBefore
+                           && processor.getCurrentProgram() == programBefore;
 
     switch (verdictFor (data, size))
     {
@@ -168,12 +214,25 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const int program = processor.getCurrentProgram();
     if (program < 0 || program >= processor.getNumPrograms())
         fault ("restored program index out of range");
+    if (! sameBytes (stateOf (processor), after))
+        fault ("saving twice without a change gave different bytes");
 
-    // What an accepted blob left behind must survive the next save and load unchanged.
+    // The saved state must bring back every value the processor had when it was saved.
     TarnelTubeProcessor reopened;
     reopened.setStateInformation (after.getData(), (int) after.getSize());
-    if (! sameBytes (stateOf (reopened), after) || reopened.getCurrentProgram() != program)
-        fault ("a saved state did not restore to itself");
+    const auto savedValues = plainValuesOf (processor);
+    const auto restoredValues = plainValuesOf (reopened);
+    for (size_t i = 0; i < savedValues.size(); ++i)
+    {
+        if (std::abs (savedValues[i] - restoredValues[i]) > 1.0e-4f)
+        {
+            std::fprintf (stderr, "parameter %d: saved with %g, restored as %g, from %s\n", (int) i,
+                          (double) savedValues[i], (double) restoredValues[i], textOf (after).toRawUTF8());
+            fault ("a saved state did not restore the values it was saved with");
+        }
+    }
+    if (reopened.getCurrentProgram() != program)
+        fault ("a saved state did not restore its program index");
 
     return 0;
 }
