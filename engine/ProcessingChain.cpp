@@ -179,5 +179,6 @@ void TarnelTubeProcessor::clearChainFault() noexcept
     tubeStages[1].reset();
     fatter.clearAfterFault();
     air.clearAfterFault();
+    voicing.clearNonFiniteState();
     tubeHype.clearAfterFault();
 }

@@ -104,3 +104,15 @@ void VoicingStage::process (float* const* channels, int numChannels, int numSamp
             channels[c][i] = x[c] + (y[c] * gain - x[c]) * amount;
     }
 }
+
+void VoicingStage::clearNonFiniteState() noexcept
+{
+    Biquad* const filters[] { &voicingHighPass, &voicingLowShelf, &voicingPeak, &voicingHighShelf, &voicingLowPass };
+    bool finite = true;
+    for (const auto* f : filters)
+        for (int c = 0; c < 2; ++c)
+            finite = finite && std::isfinite (f->z1[c]) && std::isfinite (f->z2[c]);
+    if (! finite)
+        for (auto* f : filters)
+            f->clear();
+}

@@ -17,6 +17,10 @@ struct VoicingStage
     // filters at wet 0 and fades in; with snap it is there at once.
     void setVoicing (int source, int option, bool snap) noexcept;
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
+    // After a non-finite chain output the voicing filters keep their state,
+    // unless the fault reached it: a non-finite state would fault every later
+    // chunk, so then all five are cleared.
+    void clearNonFiniteState() noexcept;
 
     Biquad voicingHighPass;
     Biquad voicingLowShelf;

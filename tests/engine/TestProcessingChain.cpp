@@ -127,6 +127,50 @@ TEST (ProcessingChain, NonFiniteChainOutputSilencesTheChunkAndTheNextChunkRecove
     EXPECT_TRUE (std::isfinite (faulty.outputLevel.load()));
 }
 
+struct VoicedFaultCase
+{
+    float source, option;
+};
+
+TEST (ProcessingChain, AFaultThatReachesTheVoicingFiltersDoesNotSilenceLaterChunks)
+{
+    // The voicing filters keep their state through a fault; but when the fault
+    // itself has left them non-finite, every later chunk would fault again.
+    const VoicedFaultCase cases[] = {
+        { 1.0f, 0.0f },  // GUITAR DI: high-pass and peak
+        { 1.0f, 2.0f },  // GUITAR MIC: with the blended low-pass
+        { 3.0f, 2.0f },  // PIANO RHODES: both shelves and the peak
+        { 6.0f, 1.0f },  // MIX MASTER: shelves only
+    };
+    constexpr int block = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "source " << c.source << " option " << c.option);
+        TarnelTubeProcessor faulty, reference;
+        for (auto* p : { &faulty, &reference })
+        {
+            setPlainChain (*p);
+            setParameter (*p, "source", c.source);
+            setParameter (*p, "subsource", c.option);
+            setParameter (*p, "input", 24.0f);
+            p->prepareToPlay (48000.0, block);
+            run (*p, Signal (block * 8, 0.0f), block);
+        }
+
+        run (faulty, Signal (block, 3.0e38f), block);
+        run (reference, Signal (block, 0.0f), block);
+
+        const auto after = sine (block * 40, 220.0, 48000.0, 0.01f);
+        const auto a = run (faulty, after, block);
+        const auto b = run (reference, after, block);
+        EXPECT_EQ (a, b);
+        float peak = 0.0f;
+        for (float x : a[0])
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.01f);
+    }
+}
+
 TEST (ProcessingChain, FaultChunkComesOutAsZeroesWhenFullyWet)
 {
     constexpr int block = 64;
