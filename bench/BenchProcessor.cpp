@@ -6,10 +6,24 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <ctime>
 #include <random>
 
 namespace
 {
+// CPU time of the calling thread, as the benchmark's own timing counts it.
+double threadSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+#else
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
+
 void setParameter (TarnelTubeProcessor& processor, const char* id, float plainValue)
 {
     auto* parameter = processor.apvts.getParameter (id);
@@ -54,6 +68,7 @@ void processorBlocks (benchmark::State& state)
     const int blocksPerSecond = std::max (1, length / blockSize);
     int position = 0, block = 0, tube = 0;
 
+    const double startSeconds = threadSeconds();
     for (auto _ : state)
     {
         if (position + blockSize > length)
@@ -74,8 +89,10 @@ void processorBlocks (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    // A plain ratio (audio time over CPU time), not a rate per second.
+    const double cpuSeconds = threadSeconds() - startSeconds;
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["xRealtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 } // namespace
 
