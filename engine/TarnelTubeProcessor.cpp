@@ -91,6 +91,8 @@ void TarnelTubeProcessor::setCurrentProgram (int index)
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
+        // A hand-over still queued is older than this choice.
+        pendingProgram.store (-1);
         applyProgram (apvts, factoryPrograms[index]);
         return;
     }
@@ -147,6 +149,7 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto tree = juce::ValueTree::fromXml (*xml);
     const int program = (int) tree.getProperty ("program", 0);
     currentProgram.store (juce::jlimit (0, numFactoryPrograms - 1, program));
+    pendingProgram.store (-1);  // an older queued program must not land on the restored values
     apvts.replaceState (tree);
 }
 

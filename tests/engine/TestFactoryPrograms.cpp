@@ -152,6 +152,43 @@ TEST (FactoryPrograms, HandOversFromAnotherThreadCollapseIntoTheLastOne)
     EXPECT_EQ (counter.gestures, 0);
 }
 
+struct LaterMessageThreadWrite
+{
+    const char* what;
+    void (*write) (TarnelTubeProcessor&);
+    int expectedProgram;
+};
+
+TEST (FactoryPrograms, AHandOverStillQueuedNeverOverwritesALaterChoiceOrRestore)
+{
+    // A program chosen on another thread is queued for the message thread;
+    // whatever the message thread writes after that is the newer request.
+    const LaterMessageThreadWrite cases[] = {
+        { "program chosen on the message thread",
+          [] (TarnelTubeProcessor& p) { p.setCurrentProgram (5); }, 5 },
+        { "state restored",
+          [] (TarnelTubeProcessor& p) {
+              TarnelTubeProcessor source;
+              source.setCurrentProgram (11);
+              juce::MemoryBlock blob;
+              source.getStateInformation (blob);
+              p.setStateInformation (blob.getData(), (int) blob.getSize());
+          }, 11 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TarnelTubeProcessor processor;
+        std::thread audio ([&] { processor.setCurrentProgram (3); });
+        audio.join();
+        c.write (processor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_EQ (processor.getCurrentProgram(), c.expectedProgram);
+        expectProgramValues (processor, factoryPrograms[c.expectedProgram]);
+    }
+}
+
 TEST (FactoryPrograms, DestroyingWithAHandOverPendingAppliesNothingAfterwards)
 {
     int applied = 0;
