@@ -1,5 +1,6 @@
 #include "update/DetailsPanel.h"
 
+#include "update/BrowserLink.h"
 #include "update/Service.h"
 
 namespace hvupdate
@@ -69,7 +70,7 @@ DetailsPanel::DetailsPanel (const UpdateInfo& offer_, const juce::String& runnin
     closeButton.setTooltip ("Close");
 
     downloadButton.onClick = [this] {
-        juce::URL (offer.url).launchInDefaultBrowser();
+        openLinkInBrowser (offer.url);
         close();
     };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 using Box = juce::Rectangle<int>;
@@ -183,6 +185,84 @@ TEST (DetailsCard, ClosesOnEscapeOrAClickBesideTheCard)
         EXPECT_EQ (dismissed, 0);                   // deleted only from the message loop
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_EQ (dismissed, c.closes ? 1 : 0);
+    }
+}
+// A stand-in browser launcher first on PATH records the arguments it was given.
+class FakeBrowser
+{
+public:
+    FakeBrowser()
+    {
+        dir.createDirectory();
+        const auto script = dir.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + record().getFullPathName()
+                                    + ".part'\nmv '" + record().getFullPathName() + ".part' '"
+                                    + record().getFullPathName() + "'\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        ::setenv ("PATH", (dir.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    ~FakeBrowser()
+    {
+        ::setenv ("PATH", savedPath.toRawUTF8(), 1);
+        dir.deleteRecursively();
+    }
+
+    juce::File record() const { return dir.getChildFile ("arguments"); }
+    juce::File marker() const { return dir.getChildFile ("ran"); }
+
+    // The recorded arguments (count, then the first), waiting for the launcher to finish.
+    juce::String waitForRecord() const
+    {
+        for (int i = 0; i < 500 && ! record().existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+
+        return record().loadFileAsString();
+    }
+
+private:
+    const juce::String savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    const juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("tt_browser_", "", false);
+};
+
+TEST (DetailsCard, DownloadHandsTheLinkToTheBrowserAsItStands)
+{
+    FakeBrowser browser;
+    const auto marker = browser.marker().getFullPathName();
+
+    // A feed's link passes the link rules with any text after "https://".
+    const juce::String links[] = {
+        "https://halvern.example/dl/tarneltube-1.2.0.zip",
+        "https://halvern.example/dl/$(touch${IFS}" + marker + ")",
+        "https://halvern.example/dl/`touch${IFS}" + marker + "`",
+        "https://halvern.example/dl/\";touch${IFS}" + marker + ";\"",
+        "https://halvern.example/dl/';touch${IFS}" + marker + ";'",
+    };
+
+    for (const auto& link : links)
+    {
+        SCOPED_TRACE (link);
+        browser.record().deleteFile();
+
+        auto offer = makeOffer (1, false);
+        offer.url = link;
+        ASSERT_TRUE (offer.isValid());
+
+        juce::Component top;
+        top.setSize (1200, 560);
+        int dismissed = 0;
+        auto panel = hvupdate::createDetailsPanel (top, offer, "1.0.0", HxEditorBase::makePillStyle(),
+                                                   [&dismissed] { ++dismissed; }, {});
+        ASSERT_NE (panel, nullptr);
+
+        panel->getDownloadButton().onClick();
+        EXPECT_EQ (browser.waitForRecord(), "1\n" + juce::URL (link).toString (true));
+        EXPECT_FALSE (browser.marker().exists());
+        EXPECT_FALSE (panel->isVisible());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_EQ (dismissed, 1);
     }
 }
 } // namespace
