@@ -38,7 +38,8 @@ const ProgramRow programRows[] = {
 
 constexpr int numPrograms = (int) std::size (programRows);
 
-// Hand edits that no program row holds, on all twelve parameters (normalised values).
+// Hand edits on all twelve parameters (normalised values); load "CABLE" and input 6 dB are in no
+// program row, so a program choice always shows.
 struct Edit
 {
     const char* name;
