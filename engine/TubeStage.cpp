@@ -185,10 +185,11 @@ TT_VECTOR_CLONES void shapeGlide (const float* __restrict x, int n, float* __res
 void TubeStage::prepareGlide (const TubeCurve& from, int numSamples) noexcept
 {
     // The five accumulations run side by side so their additions overlap.
-    const float inv = 1.0f / (float) numSamples;
-    const float dDrive = (curve.drive - from.drive) * inv, dK = (curve.k - from.k) * inv,
-                dRest = (curve.rest - from.rest) * inv, dNorm = (curve.norm - from.norm) * inv,
-                dSlope = (curve.slope - from.slope) * inv;
+    // Divided, not multiplied by 1 / N: for N not a power of two the two differ.
+    const float n = (float) numSamples;
+    const float dDrive = (curve.drive - from.drive) / n, dK = (curve.k - from.k) / n,
+                dRest = (curve.rest - from.rest) / n, dNorm = (curve.norm - from.norm) / n,
+                dSlope = (curve.slope - from.slope) / n;
     float drive = from.drive, k = from.k, rest = from.rest, norm = from.norm, slope = from.slope;
     auto& g = glideRamps;
     for (int i = 0; i < numSamples - 1; ++i)

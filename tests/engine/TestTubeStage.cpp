@@ -1,5 +1,7 @@
 #include "engine/TubeStage.h"
+#include "engine/FilterDesigns.h"
 #include "engine/TarnelTubeProcessor.h"
+#include "engine/TubeModel.h"
 
 #include "EngineTestSupport.h"
 
@@ -164,5 +166,143 @@ TEST (TubeStage, SaturationChangeGlidesAcrossTheChunk)
     }
     EXPECT_GT (largest, 0.05f);
     EXPECT_LT (largestStep, 0.1f * largest);
+}
+
+// The shaper written out one step at a time, sample by sample, in plain
+// scalar code: pre filter, 4x up, glide of the curve values by (new - old) / N
+// per oversampled sample, residual through the 5 Hz DC blocker, linear part
+// added back, down, post filter.
+class ReferenceTubeStage
+{
+public:
+    ReferenceTubeStage (double fs, int tube) : model (tubeModels[tube])
+    {
+        oversampler.initProcessing (64);
+        pole = std::exp (-2.0 * juce::MathConstants<double>::pi * 5.0 / (4.0 * fs));
+        curves.prepare (fs);
+        curves.setTubeType (tube);
+        preOn = std::abs (model.preShelfDb) > 0.001f;
+        if (preOn)
+            designHighShelf (pre, fs, model.preShelfHz, 0.7071, model.preShelfDb);
+        postOn = model.postType != TubePostFilter::none && std::abs (model.postDb) > 0.001f;
+        if (model.postType == TubePostFilter::highShelf)
+            designHighShelf (post, fs, model.postHz, 0.7071, model.postDb);
+        else if (model.postType == TubePostFilter::lowShelf)
+            designLowShelf (post, fs, model.postHz, 0.7071, model.postDb);
+        else if (model.postType == TubePostFilter::peak)
+            designPeak (post, fs, model.postHz, 0.8, model.postDb);
+    }
+
+    void process (float* const* channels, int numChannels, int n, float s, float h)
+    {
+        TubeCurve from = curve;
+        if (! valid || s != cachedS || h != cachedH)
+        {
+            const auto fresh = curves.computeCurve (s, h);
+            from = valid ? curve : fresh;
+            curve = fresh;
+            valid = true;
+            cachedS = s;
+            cachedH = h;
+        }
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n && preOn; ++i)
+                channels[c][i] = pre.processSample (channels[c][i], c);
+
+        // The oversampler runs both channels; the second is silent in mono.
+        float silent[64] {};
+        float* both[2] { channels[0], numChannels > 1 ? channels[1] : silent };
+        auto up = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (both, 2, (size_t) n));
+        const int N = 4 * n;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* x = up.getChannelPointer ((size_t) c);
+            float drive = from.drive, k = from.k, rest = from.rest, norm = from.norm, slope = from.slope;
+            for (int j = 0; j < N; ++j)
+            {
+                if (j == N - 1)
+                {
+                    drive = curve.drive, k = curve.k, rest = curve.rest, norm = curve.norm, slope = curve.slope;
+                }
+                else
+                {
+                    drive += (curve.drive - from.drive) / (float) N;
+                    k += (curve.k - from.k) / (float) N;
+                    rest += (curve.rest - from.rest) / (float) N;
+                    norm += (curve.norm - from.norm) / (float) N;
+                    slope += (curve.slope - from.slope) / (float) N;
+                }
+                const float u = (x[j] * drive + model.bias) * k;
+                const float r = (tubeShape (u, model.clipBlend) - rest) * norm - x[j] * slope;
+                const double y = (double) r - dcX1[c] + pole * dcY1[c];
+                dcX1[c] = r;
+                dcY1[c] = y;
+                x[j] = (float) y + x[j] * slope;
+            }
+        }
+        juce::dsp::AudioBlock<float> down (both, 2, (size_t) n);
+        oversampler.processSamplesDown (down);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n && postOn; ++i)
+                channels[c][i] = post.processSample (channels[c][i], c);
+    }
+
+private:
+    const TubeModel& model;
+    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    TubeStage curves;  // only for computeCurve, whose values are checked above
+    Biquad pre, post;
+    bool preOn = false, postOn = false;
+    double pole = 0.0, dcX1[2] {}, dcY1[2] {};
+    TubeCurve curve { 0.125f, 1.0f, 0.0f, 1.0f, 1.0f };
+    bool valid = false;
+    float cachedS = -1.0f, cachedH = -1.0f;
+};
+
+struct ShaperCase
+{
+    int tube;
+    int numChannels;
+    int chunks[4];  // chunk lengths, repeated
+};
+
+TEST (TubeStage, MatchesTheShaperDescribedStepByStep)
+{
+    const ShaperCase cases[] = {
+        { 0, 2, { 64, 64, 64, 64 } }, { 1, 1, { 36, 64, 17, 64 } }, { 2, 2, { 36, 1, 50, 64 } },
+        { 3, 2, { 64, 36, 64, 9 } },  { 4, 1, { 36, 36, 3, 64 } },  { 5, 2, { 17, 64, 36, 64 } },
+        { 4, 2, { 100 % 64, 64, 27, 31 } },
+    };
+    // Saturation and hype glide in most chunks, and hold in some.
+    const float saturations[] = { 0.25f, 0.31f, 0.5f, 0.9f, 1.0f, 0.6f, 0.6f, 0.6f, 0.05f, 0.05f, 0.37f, 0.71f, 0.13f };
+    const float hypes[] = { 0.0f, 0.2f, 0.7f, 1.0f, 1.0f, 1.0f, 0.4f, 0.0f, 0.0f, 0.3f, 0.3f, 0.9f, 0.6f };
+    constexpr double fs = 44100.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "tube " << c.tube << ", " << c.numChannels << " channels");
+        TubeStage stage;
+        stage.prepare (fs);
+        stage.setTubeType (c.tube);
+        stage.reset();
+        ReferenceTubeStage reference (fs, c.tube);
+
+        const auto left = enginetest::noise (4000, 0.6f, 5), right = enginetest::noise (4000, 0.6f, 6);
+        enginetest::Signal a[2] { left, right }, b[2] { left, right };
+        int offset = 0;
+        for (int chunk = 0; offset < 3000; ++chunk)
+        {
+            const int n = c.chunks[chunk % 4];
+            const int step = chunk % (int) std::size (saturations);
+            float* pa[2] { a[0].data() + offset, a[1].data() + offset };
+            float* pb[2] { b[0].data() + offset, b[1].data() + offset };
+            stage.process (pa, c.numChannels, n, saturations[step], hypes[step]);
+            reference.process (pb, c.numChannels, n, saturations[step], hypes[step]);
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (pa[ch][i], pb[ch][i]) << "chunk " << chunk << " channel " << ch << " sample " << i;
+            offset += n;
+        }
+    }
 }
 } // namespace
