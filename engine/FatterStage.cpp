@@ -114,42 +114,70 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         }
     }
 
-    // DC blocker, level detector and the dynamic shelf's reduction; the shelf
-    // designs are noted for the sample where the countdown runs out.
-    float harmonics[2][maxChunkSamples];
+    // DC blocker and level detector, sample by sample.
+    float harmonics[2][maxChunkSamples], level[maxChunkSamples];
+    float detector = fatterDetector;
+    {
+        const double pole = fatterDcPole;
+        const float coef = fatterDetectorCoef;
+        double x1a = fatterDcX1[0], y1a = fatterDcY1[0], x1b = fatterDcX1[1], y1b = fatterDcY1[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float ha = curve[0][i];
+            const double ya = (double) ha - x1a + pole * y1a;
+            x1a = ha;
+            y1a = ya;
+            harmonics[0][i] = (float) ya;
+            float bandR = harmonics[0][i] + low[0][i];
+            const float bandL = bandR;
+            if (last > 0)
+            {
+                const float hb = curve[1][i];
+                const double yb = (double) hb - x1b + pole * y1b;
+                x1b = hb;
+                y1b = yb;
+                harmonics[1][i] = (float) yb;
+                bandR = harmonics[1][i] + low[1][i];
+            }
+            detector += ((bandL * bandL + bandR * bandR) * 0.5f - detector) * coef;
+            level[i] = detector;
+        }
+        fatterDcX1[0] = x1a;
+        fatterDcY1[0] = y1a;
+        if (last > 0)
+        {
+            fatterDcX1[1] = x1b;
+            fatterDcY1[1] = y1b;
+        }
+    }
+    fatterDetector = detector;
+
+    // The reduction each detector value asks for, over the whole chunk at
+    // once, where the logarithm vectorises.
+    float shelfAmount[maxChunkSamples], target[maxChunkSamples];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        shelfAmount[i] = 1.0f - 1.0f / (1.0f + 0.5f * fatter[i]);
+        target[i] = shelfAmount[i] * softKnee (powerToDbFast (level[i]) + 27.0f, 8.0f);
+    }
+
+    // The dynamic shelf's smoothed reduction; its designs are noted for the
+    // samples where the countdown runs out.
     int designAt[maxChunkSamples / dynamicShelfInterval + 1];
     float designGainDb[maxChunkSamples / dynamicShelfInterval + 1];
     int numDesigns = 0;
-
-    float detector = fatterDetector, reduction = fatterReduction;
+    float reduction = fatterReduction;
     int countdown = fatterCountdown;
-    const double pole = fatterDcPole;
     for (int i = 0; i < numSamples; ++i)
     {
-        float band[2] {};
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const float h = curve[c][i];
-            const double y = (double) h - fatterDcX1[c] + pole * fatterDcY1[c];
-            fatterDcX1[c] = h;
-            fatterDcY1[c] = y;
-            harmonics[c][i] = (float) y;
-            band[c] = harmonics[c][i] + low[c][i];
-        }
-
-        detector += ((band[0] * band[0] + band[last] * band[last]) * 0.5f - detector) * fatterDetectorCoef;
-        const float a = 1.0f - 1.0f / (1.0f + 0.5f * fatter[i]);
-        const float target = a * softKnee (powerToDb (detector) + 27.0f, 8.0f);
-        reduction += (target - reduction) * (target > reduction ? fatterAttackCoef : fatterReleaseCoef);
-
+        reduction += (target[i] - reduction) * (target[i] > reduction ? fatterAttackCoef : fatterReleaseCoef);
         if (--countdown <= 0)
         {
             countdown = dynamicShelfInterval;
             designAt[numDesigns] = i;
-            designGainDb[numDesigns++] = 9.0f * a - reduction;
+            designGainDb[numDesigns++] = 9.0f * shelfAmount[i] - reduction;
         }
     }
-    fatterDetector = detector;
     fatterReduction = reduction;
     fatterCountdown = countdown;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "FastLog.h"
 #include "FastTanh.h"
 
 #include <algorithm>
@@ -38,15 +39,20 @@ inline float powerToDb (float meanSquare) noexcept  // -200 dB for silence
     return std::log (meanSquare + 1.0e-20f) * 4.3429446f;
 }
 
+// The same rule through fastLog, within 1 ulp of std::log: for loops over a
+// chunk, where it vectorises.
+inline float powerToDbFast (float meanSquare) noexcept
+{
+    return fastLog (meanSquare + 1.0e-20f) * 4.3429446f;
+}
+
+// Written as selects, so it costs no branch in a feedback loop and vectorises.
 inline float softKnee (float x, float width) noexcept
 {
     const float half = width * 0.5f;
-    if (x <= -half)
-        return 0.0f;
-    if (x >= half)
-        return x;
     const float d = x + half;
-    return d * d / (2.0f * width);
+    const float knee = d * d / (2.0f * width);
+    return x <= -half ? 0.0f : (x >= half ? x : knee);
 }
 
 inline float tubeShape (float u, float clipBlend) noexcept

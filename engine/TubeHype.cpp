@@ -74,13 +74,123 @@ void TubeHype::reset() noexcept
     makeupOutLevel = startLongTerm * dbToGain (-2.0f * initialMakeupDb);
 }
 
-void TubeHype::updateControl() noexcept
+namespace
 {
-    thresholdDb = std::max (powerToDb (scLongTerm) - 6.0f, -60.0f);
-    const float crest = std::clamp ((powerToDb (scPeakHold * scPeakHold) - powerToDb (scMeanSquare) - 6.0f) / 12.0f, 0.0f, 1.0f);
+// The detector and control values of the compressor as locals, so that they
+// stay in registers across a chunk.
+struct HypeState
+{
+    float scPower, scLongTerm, scMeanSquare, scPeakHold, gainDetector, fastEnvelope, slowEnvelope;
+    float makeupDb, thresholdDb, programReleaseCoef, makeupInLevel, makeupOutLevel;
+    int controlCountdown;
+};
+
+// Threshold, program release and make-up, from the side-chain levels and the
+// make-up trackers.
+void updateControl (HypeState& st, double sampleRate) noexcept
+{
+    st.thresholdDb = std::max (powerToDb (st.scLongTerm) - 6.0f, -60.0f);
+    const float crest = std::clamp ((powerToDb (st.scPeakHold * st.scPeakHold) - powerToDb (st.scMeanSquare) - 6.0f) / 12.0f,
+                                    0.0f, 1.0f);
     // 900 ms release for a crest factor of 6 dB or less, down to 120 ms at 18 dB.
-    programReleaseCoef = onePoleCoef ((900.0 - 780.0 * crest) * 0.001, sampleRate);
-    makeupDb = std::clamp (powerToDb (makeupInLevel) - powerToDb (makeupOutLevel), 0.0f, 9.0f);
+    st.programReleaseCoef = onePoleCoef ((900.0 - 780.0 * crest) * 0.001, sampleRate);
+    st.makeupDb = std::clamp (powerToDb (st.makeupInLevel) - powerToDb (st.makeupOutLevel), 0.0f, 9.0f);
+}
+} // namespace
+
+template <bool gainPathOn>
+float TubeHype::processSamples (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept
+{
+    HypeState st { scPower, scLongTerm, scMeanSquare, scPeakHold, gainDetector, fastEnvelope, slowEnvelope,
+                   makeupDb, thresholdDb, programReleaseCoef, makeupInLevel, makeupOutLevel, controlCountdown };
+    const float powerCoef = scPowerCoef, longTermAttack = scLongTermAttackCoef, longTermRelease = scLongTermReleaseCoef,
+                meanSquareCoef = scMeanSquareCoef, peakDecay = scPeakDecay, detectorCoef = gainDetectorCoef,
+                fastAttack = fastAttackCoef, slowAttack = slowAttackCoef, slowRelease = slowReleaseCoef,
+                trackerCoef = makeupCoef;
+
+    float makeup = dbToGain (st.makeupDb - 0.3f);
+    float chunkReduction = 0.0f;
+    RampWalker blend (hype, numSamples);
+    const int last = numChannels - 1;
+    float* const left = channels[0];
+    float* const right = channels[last];
+    // In mono the right lanes mirror the left ones, so sR = sL, and the second
+    // channel's states stay as they were.
+    StereoBiquadLane side (sidechainFilter, numChannels), presence (presenceFilter, numChannels);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float amount = blend.next();
+        const float xL = left[i];
+        const float xR = right[i];
+        const float in = (xL * xL + xR * xR) * 0.5f;
+
+        const auto s = side.step (DoublePair::of (xL, xR));
+        const float sL = s.left();
+        const float sR = s.right();
+        const float sc = (sL * sL + sR * sR) * 0.5f;
+        const float pk = std::max (std::abs (sL), std::abs (sR));
+
+        st.scPower += (sc - st.scPower) * powerCoef;
+        const bool present = st.scPower > signalPresent;
+        if (present)
+            st.scLongTerm += (st.scPower - st.scLongTerm) * (st.scPower > st.scLongTerm ? longTermAttack : longTermRelease);
+        st.scMeanSquare += (sc - st.scMeanSquare) * meanSquareCoef;
+        st.scPeakHold = pk > st.scPeakHold ? pk : st.scPeakHold * peakDecay;
+
+        if (--st.controlCountdown <= 0)
+        {
+            st.controlCountdown = controlInterval;
+            updateControl (st, sampleRate);
+            makeup = dbToGain (st.makeupDb - 0.3f);
+        }
+
+        if constexpr (! gainPathOn)
+        {
+            st.gainDetector += (sc - st.gainDetector) * detectorCoef;
+        }
+        else
+        {
+            const float over = powerToDb (st.gainDetector) - st.thresholdDb;
+            const float gr = std::min (1.2f * softKnee (over, 6.0f), 18.0f);
+            st.fastEnvelope += (gr - st.fastEnvelope) * (gr > st.fastEnvelope ? fastAttack : st.programReleaseCoef);
+            st.slowEnvelope += (gr - st.slowEnvelope) * (gr > st.slowEnvelope ? slowAttack : slowRelease);
+            const float env = std::max (st.fastEnvelope, st.slowEnvelope);
+            const float g = dbToGain (-env);
+
+            // Feedback: the detector measures the already reduced side chain.
+            st.gainDetector += (sc * g * g - st.gainDetector) * detectorCoef;
+            if (present)
+            {
+                st.makeupInLevel += (in - st.makeupInLevel) * trackerCoef;
+                st.makeupOutLevel += (in * g * g - st.makeupOutLevel) * trackerCoef;
+            }
+
+            const float applied = 1.0f + amount * (g * makeup - 1.0f);
+            const float vL = xL * applied;
+            const float vR = xR * applied;
+            const auto p = presence.step (DoublePair::of (vL, vR));
+            left[i] = vL + (p.left() - vL) * amount;
+            if (last > 0)
+                right[i] = vR + (p.right() - vR) * amount;
+            chunkReduction = std::max (chunkReduction, env * amount);
+        }
+    }
+
+    scPower = st.scPower;
+    scLongTerm = st.scLongTerm;
+    scMeanSquare = st.scMeanSquare;
+    scPeakHold = st.scPeakHold;
+    gainDetector = st.gainDetector;
+    fastEnvelope = st.fastEnvelope;
+    slowEnvelope = st.slowEnvelope;
+    makeupDb = st.makeupDb;
+    thresholdDb = st.thresholdDb;
+    programReleaseCoef = st.programReleaseCoef;
+    makeupInLevel = st.makeupInLevel;
+    makeupOutLevel = st.makeupOutLevel;
+    controlCountdown = st.controlCountdown;
+    return chunkReduction;
 }
 
 float TubeHype::process (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept
@@ -95,79 +205,15 @@ float TubeHype::process (float* const* channels, int numChannels, int numSamples
             fastEnvelope = slowEnvelope = 0.0f;
             hypeActive = false;
         }
+        return processSamples<false> (channels, numChannels, numSamples, hype);
     }
-    else if (! hypeActive)
+
+    if (! hypeActive)
     {
         // The make-up restarts from the program's level at the settled value
         // instead of whatever it drifted to while off.
         reseedMakeup();
         hypeActive = true;
     }
-
-    float makeup = dbToGain (makeupDb - 0.3f);
-    float chunkReduction = 0.0f;
-    RampWalker blend (hype, numSamples);
-    const int last = numChannels - 1;
-    // In mono the right lanes mirror the left ones, so sR = sL, and the second
-    // channel's states stay as they were.
-    StereoBiquadLane side (sidechainFilter, numChannels), presence (presenceFilter, numChannels);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float amount = blend.next();
-        const float xL = channels[0][i];
-        const float xR = channels[last][i];
-        const float in = (xL * xL + xR * xR) * 0.5f;
-
-        const auto s = side.step (DoublePair::of (xL, xR));
-        const float sL = s.left();
-        const float sR = s.right();
-        const float sc = (sL * sL + sR * sR) * 0.5f;
-        const float pk = std::max (std::abs (sL), std::abs (sR));
-
-        scPower += (sc - scPower) * scPowerCoef;
-        if (scPower > signalPresent)
-            scLongTerm += (scPower - scLongTerm) * (scPower > scLongTerm ? scLongTermAttackCoef : scLongTermReleaseCoef);
-        scMeanSquare += (sc - scMeanSquare) * scMeanSquareCoef;
-        scPeakHold = pk > scPeakHold ? pk : scPeakHold * scPeakDecay;
-
-        if (--controlCountdown <= 0)
-        {
-            controlCountdown = controlInterval;
-            updateControl();
-            makeup = dbToGain (makeupDb - 0.3f);
-        }
-
-        if (! gainPathOn)
-        {
-            gainDetector += (sc - gainDetector) * gainDetectorCoef;
-            continue;
-        }
-
-        const float over = powerToDb (gainDetector) - thresholdDb;
-        const float gr = std::min (1.2f * softKnee (over, 6.0f), 18.0f);
-        fastEnvelope += (gr - fastEnvelope) * (gr > fastEnvelope ? fastAttackCoef : programReleaseCoef);
-        slowEnvelope += (gr - slowEnvelope) * (gr > slowEnvelope ? slowAttackCoef : slowReleaseCoef);
-        const float env = std::max (fastEnvelope, slowEnvelope);
-        const float g = dbToGain (-env);
-
-        // Feedback: the detector measures the already reduced side chain.
-        gainDetector += (sc * g * g - gainDetector) * gainDetectorCoef;
-        if (scPower > signalPresent)
-        {
-            makeupInLevel += (in - makeupInLevel) * makeupCoef;
-            makeupOutLevel += (in * g * g - makeupOutLevel) * makeupCoef;
-        }
-
-        const float applied = 1.0f + amount * (g * makeup - 1.0f);
-        const float vL = xL * applied;
-        const float vR = xR * applied;
-        const auto p = presence.step (DoublePair::of (vL, vR));
-        channels[0][i] = vL + (p.left() - vL) * amount;
-        if (last > 0)
-            channels[1][i] = vR + (p.right() - vR) * amount;
-        chunkReduction = std::max (chunkReduction, env * amount);
-    }
-
-    return chunkReduction;
+    return processSamples<true> (channels, numChannels, numSamples, hype);
 }

@@ -49,6 +49,7 @@ struct TubeHype
     double sampleRate = 48000.0;
 
 private:
-    void updateControl() noexcept;
+    template <bool gainPathOn>
+    float processSamples (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept;
     void reseedMakeup() noexcept;
 };
