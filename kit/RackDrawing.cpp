@@ -269,8 +269,8 @@ void drawModuleSlot (juce::Graphics& g, juce::Rectangle<float> a, const HxPalett
         colour = palette.slotLabelOverride.getAlpha() != 0 ? palette.slotLabelOverride : palette.secondaryText;
 
     const bool lightBackground = palette.raisedModules ? isBright (palette.slotColour) : light;
-    drawEngravedText (g, label.toUpperCase(), box, colour, makeOswaldFont (9.5f), juce::Justification::centredLeft,
-                      lightBackground, 0.18f);
+    drawEngravedText (g, repairMisdecodedUtf8 (label).toUpperCase(), box, colour, makeOswaldFont (9.5f),
+                      juce::Justification::centredLeft, lightBackground, 0.18f);
 }
 
 void drawRack (const RackPanel& rack, juce::Graphics& g)
@@ -326,7 +326,9 @@ void drawRack (const RackPanel& rack, juce::Graphics& g)
         g.setColour (palette.secondaryText.withAlpha ((juce::uint8) 0x99));
         g.fillRect (x - 6.0f, 0.5f * h + 3.0f, 1.0f, 14.0f);
 
-        drawEngravedText (g, rack.subtitle.toUpperCase(), { x + 2.0f, 12.0f, juce::jmax (0.0f, r - 2.0f), h },
+        // Repaired before upper-casing: upper-casing a misread text changes its bytes.
+        drawEngravedText (g, repairMisdecodedUtf8 (rack.subtitle).toUpperCase(),
+                          { x + 2.0f, 12.0f, juce::jmax (0.0f, r - 2.0f), h },
                           palette.secondaryText, makeOswaldFont (11.0f), juce::Justification::centredLeft, light,
                           0.14f);
     }

@@ -1,5 +1,6 @@
 #include "kit/RackPanel.h"
 
+#include "kit/HxFonts.h"
 #include "kit/ProductIdentity.h"
 #include "kit/RackDrawing.h"
 
@@ -84,7 +85,8 @@ juce::String collapseLetterSpacing (const juce::String& text)
 
 juce::String makeRackVersionLabel (const juce::String& title)
 {
-    return collapseLetterSpacing (title).toUpperCase() + "   v" + productVersion;
+    // Repaired before upper-casing: upper-casing a misread text changes its bytes.
+    return repairMisdecodedUtf8 (collapseLetterSpacing (title)).toUpperCase() + "   v" + productVersion;
 }
 
 RackPanel* findParentRackPanel (const juce::Component& component)

@@ -132,6 +132,40 @@ TEST (KitRender, RackRenderingIsStableAndEngraved)
     EXPECT_GT (titlePixels, 200);
 }
 
+juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
+{
+    juce::String s;
+    for (auto c : codes)
+        s += juce::String::charToString (c);
+    return s;
+}
+
+TEST (KitRender, MisreadSubtitleAndSlotLabelAreDrawnRepaired)
+{
+    // "Tube — rõ" as written, and as its UTF-8 bytes read as Latin-1.
+    const auto right = fromCodePoints ({ 'T', 'u', 'b', 'e', ' ', 0x2014, ' ', 'r', 0xf5 });
+    const auto misread = fromCodePoints ({ 'T', 'u', 'b', 'e', ' ', 0xe2, 0x80, 0x94, ' ', 'r', 0xc3, 0xb5 });
+
+    auto render = [] (const juce::String& text, bool raised) {
+        auto palette = KitTestEditor::darkPalette();
+        palette.raisedModules = raised;
+        RackPanel rack ("TARNEL TUBE", text, palette);
+        rack.setSize (600, 160);
+        rack.addModuleSlot ({ { 60, 70, 300, 60 }, text, true });
+        return paintComponent (rack);
+    };
+
+    const ScopedUtf8Locale locale;
+
+    for (const bool raised : { false, true })
+    {
+        SCOPED_TRACE (raised);
+        const auto expected = render (right, raised);
+        EXPECT_FALSE (sameImage (expected, render ("TUBE", raised))); // the texts do show
+        EXPECT_TRUE (sameImage (render (misread, raised), expected));
+    }
+}
+
 TEST (KitRender, EditorFillShowsBeyondTheLargestRack)
 {
     KitTestProcessor processor;

@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <clocale>
+#include <string>
+
 // A processor with no audio work: it only gives a kit editor something to attach to.
 class KitTestProcessor : public juce::AudioProcessor
 {
@@ -54,3 +57,15 @@ juce::Image paintComponent (juce::Component& component);
 // Opens the update details card over an editor with a sample offer, for
 // looking at it; the caller keeps the card while it is shown.
 std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor);
+
+// Character classes of a UTF-8 locale for the scope, as a host that takes the
+// user's locale has them: upper-casing then maps letters beyond ASCII too.
+class ScopedUtf8Locale
+{
+public:
+    ScopedUtf8Locale() : saved (std::setlocale (LC_CTYPE, nullptr)) { std::setlocale (LC_CTYPE, "C.UTF-8"); }
+    ~ScopedUtf8Locale() { std::setlocale (LC_CTYPE, saved.c_str()); }
+
+private:
+    const std::string saved;
+};

@@ -1,3 +1,4 @@
+#include "KitTestEditor.h"
 #include "kit/HxFonts.h"
 #include "kit/RackPanel.h"
 
@@ -89,6 +90,21 @@ TEST (KitText, RackVersionLabelAndTitle)
     RackPanel lower ("tarnel tube", "", HxPalette::makeDefault());
     EXPECT_EQ (lower.title, "tarnel tube");
     EXPECT_EQ (lower.versionLabel, "TARNEL TUBE   v1.0.0");
+}
+
+// "Tube — rõ" as written, and as its UTF-8 bytes read as Latin-1. Upper-casing
+// the misread form first turns µ into a Greek capital and à into À, which no
+// repair can undo.
+const juce::String rightText = fromCodePoints ({ 'T', 'u', 'b', 'e', ' ', 0x2014, ' ', 'r', 0xf5 });
+const juce::String misreadText = fromCodePoints ({ 'T', 'u', 'b', 'e', ' ', 0xe2, 0x80, 0x94, ' ', 'r', 0xc3, 0xb5 });
+
+TEST (KitText, VersionLabelOfAMisreadTitleIsRepaired)
+{
+    const ScopedUtf8Locale locale;
+    const juce::String expected = fromCodePoints ({ 'T', 'U', 'B', 'E', ' ', 0x2014, ' ', 'R', 0xd5 }) + "   v1.0.0";
+
+    for (const auto& title : { rightText, misreadText })
+        EXPECT_EQ (makeRackVersionLabel (title), expected);
 }
 
 struct FontCase
