@@ -132,14 +132,6 @@ TEST (KitRender, RackRenderingIsStableAndEngraved)
     EXPECT_GT (titlePixels, 200);
 }
 
-juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
-{
-    juce::String s;
-    for (auto c : codes)
-        s += juce::String::charToString (c);
-    return s;
-}
-
 TEST (KitRender, MisreadSubtitleAndSlotLabelAreDrawnRepaired)
 {
     // "Tube — rõ" as written, and as its UTF-8 bytes read as Latin-1.

@@ -63,3 +63,13 @@ std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& edi
 
     return hvupdate::createDetailsPanel (editor, offer, "1.0.0", HxEditorBase::makePillStyle(), {}, {});
 }
+
+juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
+{
+    juce::String s;
+
+    for (auto c : codes)
+        s += juce::String::charToString (c);
+
+    return s;
+}

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <clocale>
+#include <initializer_list>
 #include <string>
 
 // A processor with no audio work: it only gives a kit editor something to attach to.
@@ -57,6 +58,9 @@ juce::Image paintComponent (juce::Component& component);
 // Opens the update details card over an editor with a sample offer, for
 // looking at it; the caller keeps the card while it is shown.
 std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor);
+
+// A text made of the given code points.
+juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes);
 
 // Character classes of a UTF-8 locale for the scope, as a host that takes the
 // user's locale has them: upper-casing then maps letters beyond ASCII too.

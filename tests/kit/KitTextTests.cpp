@@ -6,14 +6,6 @@
 
 namespace
 {
-juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
-{
-    juce::String s;
-    for (auto c : codes)
-        s += juce::String::charToString (c);
-    return s;
-}
-
 struct RepairCase
 {
     const char* what;
