@@ -6,7 +6,9 @@
 #include "engine/AirStage.h"
 #include "engine/FatterStage.h"
 #include "engine/FilterDesigns.h"
+#include "engine/SourceVoicing.h"
 #include "engine/TubeHype.h"
+#include "engine/VoicingStage.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +253,70 @@ struct HypeModel
     int countdown = 0;
 };
 
+struct VoicingModel
+{
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    explicit VoicingModel (double rate) : fs (rate)
+    {
+        wet.reset (fs, 0.03);
+        trim.reset (fs, 0.03);
+    }
+
+    void install (int source, int option, bool snap)
+    {
+        v = getVoicing (source, option);
+        const bool on = v.hpfHz > 0 || v.lowShelfDb != 0 || v.peakDb != 0 || v.highShelfDb != 0 || v.lpfBlend > 0
+                        || v.trimDb != 0;
+        for (auto* f : { &highPass, &lowShelf, &peak, &highShelf, &lowPass })
+            *f = Biquad {};
+        if (v.hpfHz > 0) designHighPass (highPass, fs, v.hpfHz, butterworthQ);
+        if (v.lowShelfDb != 0) designLowShelf (lowShelf, fs, v.lowShelfHz, butterworthQ, v.lowShelfDb);
+        if (v.peakDb != 0) designPeak (peak, fs, v.peakHz, v.peakQ, v.peakDb);
+        if (v.highShelfDb != 0) designHighShelf (highShelf, fs, v.highShelfHz, butterworthQ, v.highShelfDb);
+        if (v.lpfBlend > 0) designLowPass (lowPass, fs, v.lpfHz, v.lpfQ);
+        const float g = v.trimDb <= -100.0f ? 0.0f : (float) std::pow (10.0, v.trimDb / 20.0);
+        if (snap)
+        {
+            trim.setCurrentAndTargetValue (g);
+            wet.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+        }
+        else
+        {
+            trim.setTargetValue (g);
+            wet.setCurrentAndTargetValue (0.0f);
+            wet.setTargetValue (on ? 1.0f : 0.0f);
+        }
+    }
+
+    void process (float* const* ch, int numChannels, int n)
+    {
+        const float w0 = wet.getCurrentValue(), w1 = wet.skip (n);
+        const float g0 = trim.getCurrentValue(), g1 = trim.skip (n);
+        if (w0 <= 0.0f && w1 <= 0.0f)
+            return;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            ModelRamp w (w0, w1, n), g (g0, g1, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = ch[c][i];
+                float y = highShelf.processSample (
+                    peak.processSample (lowShelf.processSample (highPass.processSample (x, c), c), c), c);
+                if (v.lpfBlend > 0)
+                    y += (lowPass.processSample (y, c) - y) * v.lpfBlend;
+                const float gain = g.next();
+                ch[c][i] = x + (y * gain - x) * w.next();
+            }
+        }
+    }
+
+    double fs;
+    SourceVoicing v {};
+    Biquad highPass, lowShelf, peak, highShelf, lowPass;
+    Smoother wet, trim;
+};
+
 // A program with quiet and loud stretches, a strong low end and some
 // high-frequency content, different on the two channels.
 std::vector<float> programSignal (int numSamples, double fs, unsigned seed)
@@ -361,6 +427,44 @@ TEST (StageModels, TubeHypeComputesWhatItMust)
         compareWithModel (
             c, [&] (float* const* ch, int nc, int n, ChunkRamp r) { return stage.process (ch, nc, n, r); },
             [&] (float* const* ch, int nc, int n, float s, float e) { return model.process (ch, nc, n, s, e); },
+            tolerance);
+    }
+}
+
+TEST (StageModels, VoicingComputesWhatItMust)
+{
+    // Source and option picks while the signal runs, some during a fade, one
+    // to "INPUT" and one to an option past the source's last.
+    struct Pick
+    {
+        int chunk, source, option;
+    };
+    const Pick picks[] = { { 0, 1, 1 }, { 40, 4, 2 }, { 45, 4, 3 }, { 120, 0, 0 }, { 150, 3, 2 },
+                           { 260, 2, 3 }, { 300, 5, 1 }, { 420, 6, 0 }, { 520, 1, 2 } };
+    for (const auto& c : modelCases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.numChannels << " channels");
+        VoicingStage stage;
+        stage.prepare (c.fs);
+        VoicingModel model (c.fs);
+        int chunk = 0;
+        compareWithModel (
+            c,
+            [&] (float* const* ch, int nc, int n, ChunkRamp) {
+                for (const auto& p : picks)
+                    if (p.chunk == chunk)
+                        stage.setVoicing (p.source, p.option, chunk == 0);
+                stage.process (ch, nc, n);
+                return 0.0f;
+            },
+            [&] (float* const* ch, int nc, int n, float, float) {
+                for (const auto& p : picks)
+                    if (p.chunk == chunk)
+                        model.install (p.source, p.option, chunk == 0);
+                model.process (ch, nc, n);
+                ++chunk;
+                return 0.0f;
+            },
             tolerance);
     }
 }
