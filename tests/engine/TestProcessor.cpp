@@ -64,17 +64,17 @@ TEST (Processor, AcceptsMonoAndStereoWithMatchingInputOnly)
     }
 }
 
-TEST (Processor, ProcessingAllocatesNothing)
+// Allocations made by processing blocks of several sizes after prepare, while
+// parameters move, tubes switch (also during a crossfade), the load changes,
+// power toggles and a non-finite chain output is recovered from.
+std::size_t allocationsWhileProcessing (int numChannels)
 {
-    // Blocks of several sizes after prepare, while parameters move, tubes
-    // switch (also during a crossfade), the load changes, power toggles and a
-    // non-finite chain output is recovered from.
     TarnelTubeProcessor processor;
     processor.prepareToPlay (44100.0, 512);
 
     std::mt19937 rng (11);
     std::uniform_real_distribution<float> d (-0.9f, 0.9f);
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (numChannels, 512);
     juce::MidiBuffer midi;
     const int sizes[] = { 512, 64, 65, 1, 333, 128, 7 };
 
@@ -96,8 +96,8 @@ TEST (Processor, ProcessingAllocatesNothing)
             for (int rep = 0; rep < 4; ++rep)
             {
                 const int n = sizes[(k + (size_t) rep) % std::size (sizes)];
-                buffer.setSize (2, n, false, false, true);
-                for (int c = 0; c < 2; ++c)
+                buffer.setSize (numChannels, n, false, false, true);
+                for (int c = 0; c < numChannels; ++c)
                     for (int i = 0; i < n; ++i)
                         buffer.setSample (c, i, d (rng));
                 if (k == 7 && rep == 0)
@@ -107,7 +107,14 @@ TEST (Processor, ProcessingAllocatesNothing)
                 allocated += allocations::stopCounting();
             }
         }
-    EXPECT_EQ (allocated, 0u);
+    return allocated;
+}
+
+TEST (Processor, ProcessingAllocatesNothing)
+{
+    // Stereo, and mono, which runs the chain on one channel.
+    for (const int numChannels : { 2, 1 })
+        EXPECT_EQ (allocationsWhileProcessing (numChannels), 0u) << numChannels << " channels";
 
     // The counter does see allocations.
     allocations::startCounting();
