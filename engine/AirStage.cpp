@@ -3,6 +3,7 @@
 #include "engine/StereoBiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
+#include "engine/VectorClones.h"
 
 #include <cassert>
 #include <cmath>
@@ -25,6 +26,12 @@ const ExciterCurve& exciterCurve() noexcept
         return ExciterCurve { t, 1.0f / ((1.0f - t * t) * 8.0f) };
     }();
     return curve;
+}
+// The exciter's curve over one channel of a chunk, in place.
+TT_VECTOR_CLONES void excite (float* __restrict band, int n, ExciterCurve curve) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        band[i] = (fastTanh (8.0f * band[i] + 0.35f) - curve.offset) * curve.norm;
 }
 } // namespace
 
@@ -92,8 +99,7 @@ void AirStage::process (float* const* channels, int numChannels, int numSamples,
 
     const auto& curve = exciterCurve();
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            band[c][i] = (fastTanh (8.0f * band[c][i] + 0.35f) - curve.offset) * curve.norm;
+        excite (band[c], numSamples, curve);
 
     StereoBiquadLane highPass2 (airHighPass2, numChannels);
     RampWalker weight (amount, numSamples);

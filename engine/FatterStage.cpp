@@ -3,6 +3,7 @@
 #include "engine/StereoBiquadLane.h"
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
+#include "engine/VectorClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,6 +13,33 @@ namespace
 {
 constexpr double butterworthQ = 0.70710678;
 constexpr int dynamicShelfInterval = 16;
+
+// The distortion products of the low band, for a whole chunk of one channel.
+TT_VECTOR_CLONES void shapeBand (const float* __restrict low, const float* __restrict fatter,
+                                 const float* __restrict drive, const float* __restrict bias, int n,
+                                 float* __restrict curve) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = fatter[i], k = drive[i], t = bias[i], lo = low[i];
+        const float weight = std::min (4.0f * f, 1.0f);
+        // Makes the small-signal slope of the tanh term 1, so subtracting
+        // the band leaves only its distortion products.
+        const float norm = 4.0f / ((1.0f - t * t) * k);
+        curve[i] = ((fastTanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
+    }
+}
+
+// The dynamic shelf's amount and the reduction each detector value asks for.
+TT_VECTOR_CLONES void reductionTargets (const float* __restrict level, const float* __restrict fatter, int n,
+                                        float* __restrict shelfAmount, float* __restrict target) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        shelfAmount[i] = 1.0f - 1.0f / (1.0f + 0.5f * fatter[i]);
+        target[i] = shelfAmount[i] * softKnee (powerToDbFast (level[i]) + 27.0f, 8.0f);
+    }
+}
 } // namespace
 
 void FatterStage::prepare (double fs)
@@ -102,17 +130,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         }
     }
     for (int c = 0; c < numChannels; ++c)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float f = fatter[i], k = drive[i], t = bias[i], lo = low[c][i];
-            const float weight = std::min (4.0f * f, 1.0f);
-            // Makes the small-signal slope of the tanh term 1, so subtracting
-            // the band leaves only its distortion products.
-            const float norm = 4.0f / ((1.0f - t * t) * k);
-            curve[c][i] = ((fastTanh ((0.25f * lo + 0.3f) * k) - t) * norm - lo) * weight;
-        }
-    }
+        shapeBand (low[c], fatter, drive, bias, numSamples, curve[c]);
 
     // DC blocker and level detector, sample by sample.
     float harmonics[2][maxChunkSamples], level[maxChunkSamples];
@@ -155,11 +173,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     // The reduction each detector value asks for, over the whole chunk at
     // once, where the logarithm vectorises.
     float shelfAmount[maxChunkSamples], target[maxChunkSamples];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        shelfAmount[i] = 1.0f - 1.0f / (1.0f + 0.5f * fatter[i]);
-        target[i] = shelfAmount[i] * softKnee (powerToDbFast (level[i]) + 27.0f, 8.0f);
-    }
+    reductionTargets (level, fatter, numSamples, shelfAmount, target);
 
     // The dynamic shelf's smoothed reduction; its designs are noted for the
     // samples where the countdown runs out.

@@ -3,6 +3,7 @@
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
 #include "engine/TubeModel.h"
+#include "engine/VectorClones.h"
 
 #include <algorithm>
 #include <array>
@@ -113,13 +114,6 @@ TubeCurve TubeStage::computeCurve (float saturation, float hype) const
 
 namespace
 {
-// The shaping loops are built twice, for AVX2 and for the baseline, and the
-// loader picks one for the machine. Without FMA both give the same results.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define TT_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define TT_VECTOR_CLONES
-#endif
 
 // The curve's output split into its linear part x * slope and the residual
 // (bias offset and harmonics), for one sample.
