@@ -95,6 +95,20 @@ TEST (ProcessingChain, NonFiniteInputNeverReachesTheOutput)
     }
 }
 
+// After a fault, a quiet tone must come out of the faulty processor exactly as
+// out of one that saw silence instead, and be heard.
+void expectSameAudibleOutputAfterwards (TarnelTubeProcessor& faulty, TarnelTubeProcessor& reference, int block)
+{
+    const auto after = sine (block * 40, 220.0, 48000.0, 0.01f);
+    const auto a = run (faulty, after, block);
+    const auto b = run (reference, after, block);
+    EXPECT_EQ (a, b);
+    float peak = 0.0f;
+    for (float x : a[0])
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+}
+
 TEST (ProcessingChain, NonFiniteChainOutputSilencesTheChunkAndTheNextChunkRecovers)
 {
     // A huge but finite input overflows at +24 dB of input gain. The chunk
@@ -116,14 +130,7 @@ TEST (ProcessingChain, NonFiniteChainOutputSilencesTheChunkAndTheNextChunkRecove
     const auto silentOut = run (reference, Signal (block, 0.0f), block);
     EXPECT_EQ (faultOut, silentOut);
 
-    const auto after = sine (block * 40, 220.0, 48000.0, 0.01f);
-    const auto a = run (faulty, after, block);
-    const auto b = run (reference, after, block);
-    EXPECT_EQ (a, b);
-    float peak = 0.0f;
-    for (float x : a[0])
-        peak = std::max (peak, std::abs (x));
-    EXPECT_GT (peak, 0.01f);
+    expectSameAudibleOutputAfterwards (faulty, reference, block);
     EXPECT_TRUE (std::isfinite (faulty.outputLevel.load()));
 }
 
@@ -160,14 +167,7 @@ TEST (ProcessingChain, AFaultThatReachesTheVoicingFiltersDoesNotSilenceLaterChun
         run (faulty, Signal (block, 3.0e38f), block);
         run (reference, Signal (block, 0.0f), block);
 
-        const auto after = sine (block * 40, 220.0, 48000.0, 0.01f);
-        const auto a = run (faulty, after, block);
-        const auto b = run (reference, after, block);
-        EXPECT_EQ (a, b);
-        float peak = 0.0f;
-        for (float x : a[0])
-            peak = std::max (peak, std::abs (x));
-        EXPECT_GT (peak, 0.01f);
+        expectSameAudibleOutputAfterwards (faulty, reference, block);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -382,53 +383,44 @@ void compareWithModel (const ModelCase& c, StageStep&& stageStep, ModelStep&& mo
 
 constexpr float tolerance = 2.0e-5f;
 
-TEST (StageModels, FatterComputesWhatItMust)
+// One stage with one control ramp against its model, in every case; the
+// stage's return value (Tube Hype's published reduction) is compared too.
+template <typename Stage, typename Model>
+void checkAgainstModel()
 {
     for (const auto& c : modelCases)
     {
         SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.numChannels << " channels");
-        FatterStage stage;
+        Stage stage;
         stage.prepare (c.fs);
         stage.reset();
-        FatterModel model (c.fs);
+        Model model (c.fs);
+        auto result = [] (auto&& step) {
+            if constexpr (std::is_void_v<decltype (step())>)
+                return step(), 0.0f;
+            else
+                return step();
+        };
         compareWithModel (
-            c, [&] (float* const* ch, int nc, int n, ChunkRamp r) { stage.process (ch, nc, n, r); return 0.0f; },
-            [&] (float* const* ch, int nc, int n, float s, float e) { model.process (ch, nc, n, s, e); return 0.0f; },
+            c, [&] (float* const* ch, int nc, int n, ChunkRamp r) { return result ([&] { return stage.process (ch, nc, n, r); }); },
+            [&] (float* const* ch, int nc, int n, float s, float e) { return result ([&] { return model.process (ch, nc, n, s, e); }); },
             tolerance);
     }
+}
+
+TEST (StageModels, FatterComputesWhatItMust)
+{
+    checkAgainstModel<FatterStage, FatterModel>();
 }
 
 TEST (StageModels, AirComputesWhatItMust)
 {
-    for (const auto& c : modelCases)
-    {
-        SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.numChannels << " channels");
-        AirStage stage;
-        stage.prepare (c.fs);
-        stage.reset();
-        AirModel model (c.fs);
-        compareWithModel (
-            c, [&] (float* const* ch, int nc, int n, ChunkRamp r) { stage.process (ch, nc, n, r); return 0.0f; },
-            [&] (float* const* ch, int nc, int n, float s, float e) { model.process (ch, nc, n, s, e); return 0.0f; },
-            tolerance);
-    }
+    checkAgainstModel<AirStage, AirModel>();
 }
 
 TEST (StageModels, TubeHypeComputesWhatItMust)
 {
-    for (const auto& c : modelCases)
-    {
-        SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.numChannels << " channels");
-        TubeHype stage;
-        stage.prepare (c.fs);
-        stage.reset();
-        HypeModel model (c.fs);
-        // The published reduction is compared too.
-        compareWithModel (
-            c, [&] (float* const* ch, int nc, int n, ChunkRamp r) { return stage.process (ch, nc, n, r); },
-            [&] (float* const* ch, int nc, int n, float s, float e) { return model.process (ch, nc, n, s, e); },
-            tolerance);
-    }
+    checkAgainstModel<TubeHype, HypeModel>();
 }
 
 TEST (StageModels, VoicingComputesWhatItMust)
