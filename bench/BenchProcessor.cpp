@@ -1,6 +1,6 @@
 // The engine alone, stereo, at common rates and block sizes. "xRealtime" is
 // how many times faster than real time one core runs it.
-#include "engine/TarnelTubeProcessor.h"
+#include "bench/ProcessorSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +24,7 @@ double threadSeconds()
 #endif
 }
 
-void setParameter (TarnelTubeProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using benchsettings::setParameter;
 
 // args: sample rate, block size, moving (0 = default parameters; 1 =
 // saturation automated every block and the tube switched once a second),
@@ -44,14 +40,7 @@ void processorBlocks (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juceInit;
     TarnelTubeProcessor processor;
     if (everyStage)
-    {
-        setParameter (processor, "fatter", 60.0f);
-        setParameter (processor, "air", 50.0f);
-        setParameter (processor, "source", 2.0f);
-        setParameter (processor, "subsource", 1.0f);
-        setParameter (processor, "hype", 1.0f);
-        setParameter (processor, "mix", 80.0f);
-    }
+        benchsettings::setEveryStage (processor);
     processor.prepareToPlay (sampleRate, blockSize);
 
     // One second of stereo programme-like noise, played in a loop.

@@ -3,7 +3,7 @@
 //   tt_render_output render <defaults|stages|moving|mono> <seconds> <file>
 //   tt_render_output compare <file a> <file b>
 // The signal is 48 kHz stereo noise plus a 110 Hz sine, in 64-sample blocks.
-#include "engine/TarnelTubeProcessor.h"
+#include "bench/ProcessorSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,11 +16,7 @@
 
 namespace
 {
-void setParameter (TarnelTubeProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using benchsettings::setParameter;
 
 int render (const std::string& setting, double seconds, const char* path)
 {
@@ -32,14 +28,7 @@ int render (const std::string& setting, double seconds, const char* path)
     juce::ScopedJuceInitialiser_GUI juceInit;
     TarnelTubeProcessor processor;
     if (setting != "defaults")
-    {
-        setParameter (processor, "fatter", 60.0f);
-        setParameter (processor, "air", 50.0f);
-        setParameter (processor, "source", 2.0f);
-        setParameter (processor, "subsource", 1.0f);
-        setParameter (processor, "hype", 1.0f);
-        setParameter (processor, "mix", 80.0f);
-    }
+        benchsettings::setEveryStage (processor);
     processor.prepareToPlay (sampleRate, blockSize);
 
     std::mt19937 rng (7);

@@ -1,35 +1,13 @@
 #include "engine/FastLog.h"
 #include "engine/FilterDesigns.h"
+#include "FloatUlps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
-namespace
-{
-// Distance in representable floats; a sign difference counts as far apart.
-int ulpsBetween (float a, float b)
-{
-    if ((a < 0.0f) != (b < 0.0f) && a != b)
-        return std::numeric_limits<int>::max();
-    std::int32_t ia, ib;
-    std::memcpy (&ia, &a, sizeof a);
-    std::memcpy (&ib, &b, sizeof b);
-    return std::abs (ia - ib);
-}
-
-float nextFloats (float x, int stride)
-{
-    std::int32_t bits;
-    std::memcpy (&bits, &x, sizeof x);
-    bits += stride;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
-} // namespace
+using namespace enginetest;
 
 TEST (FastLog, StaysWithinOneUlpOfStdLog)
 {
@@ -48,7 +26,7 @@ TEST (FastLog, StaysWithinOneUlpOfStdLog)
     {
         int worst = 0;
         float worstAt = 0.0f;
-        for (float x = r.from; x <= r.to; x = nextFloats (x, r.stride))
+        for (float x = r.from; x <= r.to; x = floatsAbove (x, r.stride))
         {
             const int d = ulpsBetween (fastLog (x), std::log (x));
             if (d > worst)

@@ -1,22 +1,11 @@
 #include "engine/FastTanh.h"
+#include "FloatUlps.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
-namespace
-{
-// Distance in representable floats between two finite floats of one sign.
-int ulpsBetween (float a, float b)
-{
-    std::int32_t ia, ib;
-    std::memcpy (&ia, &a, sizeof a);
-    std::memcpy (&ib, &b, sizeof b);
-    return std::abs (ia - ib);
-}
-} // namespace
+using namespace enginetest;
 
 TEST (FastTanh, StaysWithinTwoUlpsOfStdTanh)
 {
@@ -46,10 +35,7 @@ TEST (FastTanh, StaysWithinTwoUlpsOfStdTanh)
                     worstAt = v;
                 }
             }
-            std::int32_t bits;
-            std::memcpy (&bits, &x, sizeof x);
-            bits += r.stride;
-            std::memcpy (&x, &bits, sizeof x);
+            x = floatsAbove (x, r.stride);
         }
         EXPECT_LE (worst, 2) << "worst at " << worstAt;
     }
