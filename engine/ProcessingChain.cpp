@@ -17,6 +17,28 @@ bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+// Non-finite samples become 0. Every sample is stored, so the loop vectorises.
+void zeroNonFinite (float* x, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = isNonFinite (x[i]) ? 0.0f : x[i];
+}
+
+// Whether any sample is infinite or NaN, as an OR over all samples so the loop
+// vectorises: adding one to an all-ones exponent carries into the top bit, and
+// no other exponent reaches it.
+bool anyNonFinite (const float* x, int numSamples) noexcept
+{
+    std::uint32_t carried = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x[i], sizeof bits);
+        carried |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (carried & 0x80000000u) != 0;
+}
+
 // Multiplies by the ramp: sample i gets start + (end - start)(i + 1)/n, the
 // last one end exactly.
 void applyGainRamp (float* const* channels, int numChannels, int numSamples, ChunkRamp ramp) noexcept
@@ -61,9 +83,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
 
     // 1. Non-finite input counts as silence, for the dry path too.
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            if (isNonFinite (channels[c][i]))
-                channels[c][i] = 0.0f;
+        zeroNonFinite (channels[c], numSamples);
 
     // 2. The dry signal is the sanitised input, before the input gain.
     dryWetMixer.pushDrySamples (mixerBlock);
@@ -155,8 +175,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
     applyGainRamp (channels, numChannels, numSamples, advanceRamp (outputGainSmoother, numSamples));
     bool faulty = false;
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            faulty |= isNonFinite (channels[c][i]);
+        faulty |= anyNonFinite (channels[c], numSamples);
     if (faulty)
     {
         block.clear();
