@@ -47,11 +47,13 @@ inline float powerToDbFast (float meanSquare) noexcept
 }
 
 // Written as selects, so it costs no branch in a feedback loop and vectorises.
+// The knee multiplies by 1 / (2 width), a constant once inlined, instead of
+// dividing, which would sit in "Tube Hype"'s per-sample feedback loop.
 inline float softKnee (float x, float width) noexcept
 {
     const float half = width * 0.5f;
     const float d = x + half;
-    const float knee = d * d / (2.0f * width);
+    const float knee = d * d * (0.5f / width);
     return x <= -half ? 0.0f : (x >= half ? x : knee);
 }
 
