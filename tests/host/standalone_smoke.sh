@@ -30,7 +30,9 @@ export HALVERN_UPDATE_DIR="$work/updates" HALVERN_UPDATE_FEED="http://127.0.0.1:
 settings="$HOME/.config/Tarnel Tube.settings"
 
 jack=""
+app=""
 cleanup() {
+    [ -n "$app" ] && kill -9 "$app" 2>/dev/null
     [ -n "$jack" ] && kill "$jack" 2>/dev/null
     wait 2>/dev/null
 }
@@ -38,15 +40,25 @@ trap cleanup EXIT
 
 if command -v jackd >/dev/null; then
     # A server of our own name, so that parallel runs do not meet.
-    export JACK_DEFAULT_SERVER="tt-smoke-$$"
+    # Clients must not start a server of their own.
+    export JACK_DEFAULT_SERVER="tt-smoke-$$" JACK_NO_START_SERVER=1
     jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
     jack=$!
-    sleep 1
+    for _ in $(seq 1 40); do
+        jack_lsp >/dev/null 2>&1 && break
+        sleep 0.25
+    done
+    if ! jack_lsp >/dev/null 2>&1; then
+        echo "note: the JACK server did not come up; the program runs without a device"
+        cat "$work/jackd.log"
+        kill "$jack" 2>/dev/null
+        jack=""
+    fi
 fi
 
 # run_once <name> [screenshot]: one start, look and close of the program.
 run_once() {
-    local name="$1" shot="${2:-}" log="$work/$1.log" app window="" status=""
+    local name="$1" shot="${2:-}" log="$work/$1.log" window="" status=""
 
     "$program" >"$log" 2>&1 &
     app=$!
@@ -57,21 +69,26 @@ run_once() {
         [ -n "$window" ] && break
         sleep 0.5
     done
-    [ -n "$window" ] || { kill "$app"; cat "$log"; fail "$name: no window named \"Tarnel Tube\" appeared"; }
+    [ -n "$window" ] || { cat "$log"; fail "$name: no window named \"Tarnel Tube\" appeared"; }
     echo "$name: window $window, $(xdotool getwindowgeometry "$window" | tail -n1 | xargs)"
 
     # Let it paint and play for a moment.
     sleep 2
     kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
-    # With a JACK server up, the program must have opened it and be playing through it.
+    # With a JACK server up, the program must open it and play through it (a
+    # loaded machine may take a while).
     if [ -n "$jack" ] && command -v jack_lsp >/dev/null; then
-        local ports
-        ports="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:' | xargs)"
+        local ports=""
+        for _ in $(seq 1 30); do
+            ports="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:' | xargs)"
+            case "$ports" in *"Tarnel Tube:out_1"*) break ;; esac
+            sleep 0.5
+        done
         echo "$name: JACK ports of the program: ${ports:-none}"
         case "$ports" in
             *"Tarnel Tube:out_1"*) ;;
-            *) fail "$name: the program did not open the JACK device" ;;
+            *) cat "$log"; fail "$name: the program did not open the JACK device" ;;
         esac
     fi
 
@@ -100,7 +117,8 @@ run_once() {
         sleep 0.5
     done
     cat "$log"
-    [ -n "$status" ] || { kill -9 "$app"; fail "$name: the program did not quit after its window was closed"; }
+    [ -n "$status" ] || fail "$name: the program did not quit after its window was closed"
+    app=""
     [ "$status" -eq 0 ] || fail "$name: the program exited with status $status"
     [ -s "$settings" ] || fail "$name: no settings written at $settings"
 }
