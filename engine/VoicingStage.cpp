@@ -3,6 +3,7 @@
 #include "engine/StereoBiquadLane.h"
 #include "engine/ChunkRamp.h"
 #include "engine/FilterDesigns.h"
+#include "engine/VectorClones.h"
 
 #include <cassert>
 #include <cmath>
@@ -11,6 +12,27 @@ namespace
 {
 constexpr double butterworthQ = 0.70710678;
 constexpr double fadeSeconds = 0.03;
+
+// One channel of a chunk: the voiced signal, blended with its low-pass when
+// there is one, trimmed and faded in over the input by the wet ramp.
+TT_VECTOR_CLONES void mixVoiced (float* __restrict samples, const float* __restrict voiced,
+                                 const float* __restrict lowPassed, float blend, const float* __restrict gain,
+                                 const float* __restrict amount, int n) noexcept
+{
+    if (lowPassed != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = voiced[i] + (lowPassed[i] - voiced[i]) * blend;
+            samples[i] = samples[i] + (y * gain[i] - samples[i]) * amount[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = samples[i] + (voiced[i] * gain[i] - samples[i]) * amount[i];
+    }
+}
 } // namespace
 
 void VoicingStage::prepare (double fs)
@@ -77,32 +99,44 @@ void VoicingStage::process (float* const* channels, int numChannels, int numSamp
                highShelfOn = v.highShelfDb != 0.0f;
     const float blend = v.lpfBlend;
 
+    // The filters sample by sample, both channels together; the blend, trim
+    // and fade afterwards over the whole chunk, where they vectorise.
     const int last = numChannels - 1;
-    StereoBiquadLane highPass (voicingHighPass, numChannels), lowShelf (voicingLowShelf, numChannels),
-                     peak (voicingPeak, numChannels), highShelf (voicingHighShelf, numChannels),
-                     lowPass (voicingLowPass, numChannels);
+    const bool lowPassOn = blend > 0.0f;
+    float voiced[2][maxChunkSamples], lowPassed[2][maxChunkSamples];
+    {
+        StereoBiquadLane highPass (voicingHighPass, numChannels), lowShelf (voicingLowShelf, numChannels),
+                         peak (voicingPeak, numChannels), highShelf (voicingHighShelf, numChannels),
+                         lowPass (voicingLowPass, numChannels);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto y = DoublePair::of (channels[0][i], channels[last][i]);
+            if (highPassOn) y = highPass.step (y);
+            if (lowShelfOn) y = lowShelf.step (y);
+            if (peakOn) y = peak.step (y);
+            if (highShelfOn) y = highShelf.step (y);
+            voiced[0][i] = y.left();
+            voiced[1][i] = y.right();
+            if (lowPassOn)
+            {
+                const auto l = lowPass.step (y);
+                lowPassed[0][i] = l.left();
+                lowPassed[1][i] = l.right();
+            }
+        }
+    }
+
+    float gain[maxChunkSamples], amount[maxChunkSamples];
     RampWalker w (wet, numSamples);
     RampWalker g (trim, numSamples);
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x[2] { channels[0][i], channels[last][i] };
-        auto voiced = DoublePair::of (x[0], x[1]);
-        if (highPassOn) voiced = highPass.step (voiced);
-        if (lowShelfOn) voiced = lowShelf.step (voiced);
-        if (peakOn) voiced = peak.step (voiced);
-        if (highShelfOn) voiced = highShelf.step (voiced);
-        float y[2] { voiced.left(), voiced.right() };
-        if (blend > 0.0f)
-        {
-            const auto lowPassed = lowPass.step (voiced);
-            y[0] += (lowPassed.left() - y[0]) * blend;
-            y[1] += (lowPassed.right() - y[1]) * blend;
-        }
-        const float gain = g.next();
-        const float amount = w.next();
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] = x[c] + (y[c] * gain - x[c]) * amount;
+        gain[i] = g.next();
+        amount[i] = w.next();
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        mixVoiced (channels[c], voiced[c], lowPassOn ? lowPassed[c] : nullptr, blend, gain, amount, numSamples);
 }
 
 void VoicingStage::clearNonFiniteState() noexcept
