@@ -12,11 +12,12 @@
 inline float fastLog (float x) noexcept
 {
     // x = 2^k m with m in [sqrt(1/2), sqrt(2)), found from the bits.
-    std::int32_t bits;
+    // Unsigned bit arithmetic: a NaN's payload must not overflow a signed int.
+    std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    const std::int32_t shifted = bits + (0x3f800000 - 0x3f3504f3);
-    const std::int32_t k = (shifted >> 23) - 0x7f;
-    const std::int32_t mBits = (shifted & 0x007fffff) + 0x3f3504f3;
+    const std::uint32_t shifted = bits + (0x3f800000u - 0x3f3504f3u);
+    const std::int32_t k = (std::int32_t) (shifted >> 23) - 0x7f;
+    const std::uint32_t mBits = (shifted & 0x007fffffu) + 0x3f3504f3u;
     float m;
     std::memcpy (&m, &mBits, sizeof m);
 
