@@ -2,8 +2,10 @@
 // as a host hands over a project's saved blob.
 //
 // Whatever the bytes, nothing may crash, leak or touch undefined behaviour; a
-// blob that is not the effect's own must leave the state byte for byte as it
-// was; an accepted one must leave a state that restores to itself.
+// blob that is not the effect's own must leave the values, the program index
+// and the saved state byte for byte as they were; after an accepted one, two
+// saves must give the same bytes, and that state must bring every value and the
+// program index back in a fresh processor.
 //
 // With TT_FUZZ_SEEDS=<folder> in the environment the program first writes a
 // small seed corpus there.
