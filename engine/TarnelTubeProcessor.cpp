@@ -127,6 +127,28 @@ void TarnelTubeProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// An element naming an attribute twice is not well-formed XML, but the
+// framework's reader keeps both: the parameter would take one value and the
+// next save write the other.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add (element.getAttributeName (i));
+    names.sort (false);
+    for (int i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1])
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
+}
+} // namespace
+
 void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not our XML is ignored and changes nothing.
@@ -143,7 +165,8 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
     // The root name is compared without regard to case, as hasTagName does;
     // hasTagName itself asserts in debug builds on a case-only difference.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString())
+        || repeatsAnAttribute (*xml))
         return;
 
     const auto tree = juce::ValueTree::fromXml (*xml);

@@ -179,6 +179,19 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         static_cast<unsigned char*> (invalid.getData())[40] = 0xff;
         bad.push_back (invalid);
     }
+    {
+        // An element that names an attribute twice is not well-formed XML; the
+        // framework's reader keeps both, so the live value and the next save
+        // would disagree.
+        const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TarnelTube program=\"4\">"
+                                  "<PARAM id=\"subsource\" value=\"0\" value=\"1.0\"/></TarnelTube>";
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        bad.push_back (out.getMemoryBlock());
+    }
 
     TarnelTubeProcessor target;
     target.setCurrentProgram (2);
