@@ -32,23 +32,6 @@ KitTestEditor::KitTestEditor (juce::AudioProcessor& owner, const HxPalette& pale
     setDesignSize (1200, 560);
 }
 
-juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> p ((float) x, (float) y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, p, now, 1, false };
-}
-
-juce::Image paintComponent (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
-                       true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
 std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor)
 {
     hvupdate::UpdateInfo offer;
@@ -62,14 +45,4 @@ std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& edi
                                      "Fixes a click when Tube Hype is switched during playback");
 
     return hvupdate::createDetailsPanel (editor, offer, "1.0.0", HxEditorBase::makePillStyle(), {}, {});
-}
-
-juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes)
-{
-    juce::String s;
-
-    for (auto c : codes)
-        s += juce::String::charToString (c);
-
-    return s;
 }

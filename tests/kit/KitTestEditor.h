@@ -1,12 +1,11 @@
 #pragma once
 
 #include "kit/HxEditorBase.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <clocale>
-#include <initializer_list>
-#include <string>
+#include <memory>
 
 // A processor with no audio work: it only gives a kit editor something to attach to.
 class KitTestProcessor : public juce::AudioProcessor
@@ -49,27 +48,7 @@ public:
     int ticks = 0;
 };
 
-// A left-button mouse event at (x, y) on the component, for calling its handlers directly.
-juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y);
-
-// Paints a component and its children into an image of its own size.
-juce::Image paintComponent (juce::Component& component);
-
 // Opens the update details card over an editor with a sample offer, for
 // looking at it; the caller keeps the card while it is shown.
 std::unique_ptr<juce::Component> openDetailsCardForPreview (juce::Component& editor);
 
-// A text made of the given code points.
-juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes);
-
-// Character classes of a UTF-8 locale for the scope, as a host that takes the
-// user's locale has them: upper-casing then maps letters beyond ASCII too.
-class ScopedUtf8Locale
-{
-public:
-    ScopedUtf8Locale() : saved (std::setlocale (LC_CTYPE, nullptr)) { std::setlocale (LC_CTYPE, "C.UTF-8"); }
-    ~ScopedUtf8Locale() { std::setlocale (LC_CTYPE, saved.c_str()); }
-
-private:
-    const std::string saved;
-};

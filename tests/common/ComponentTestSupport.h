@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <clocale>
+#include <initializer_list>
+#include <string>
+
+// A left-button mouse event at (x, y) on the component, for calling its handlers directly.
+juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y);
+
+// Paints a component and its children into an image of its own size.
+juce::Image paintComponent (juce::Component& component);
+
+// A text made of the given code points.
+juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes);
+
+// Character classes of a UTF-8 locale for the scope, as a host that takes the
+// user's locale has them: upper-casing then maps letters beyond ASCII too.
+class ScopedUtf8Locale
+{
+public:
+    ScopedUtf8Locale() : saved (std::setlocale (LC_CTYPE, nullptr)) { std::setlocale (LC_CTYPE, "C.UTF-8"); }
+    ~ScopedUtf8Locale() { std::setlocale (LC_CTYPE, saved.c_str()); }
+
+private:
+    const std::string saved;
+};
