@@ -26,6 +26,20 @@ inline juce::Font defaultFont (float height, int styleFlags)
     return juce::Font (height, styleFlags);
 }
 
+// The same font in another style (bold, italic). JUCE 7 drops a typeface that
+// was loaded from memory when the style changes and then searches only the
+// installed fonts, so the text would come out in a system font; our embedded
+// faces have one style each, so they are kept as they are.
+inline juce::Font withStyle (const juce::Font& font, int styleFlags)
+{
+    const auto name = font.getTypefaceName();
+
+    if (name.startsWithChar ('<') || juce::Font::findAllTypefaceStyles (name).contains (font.getTypefaceStyle()))
+        return font.withStyle (styleFlags);
+
+    return font;
+}
+
 // Width of a single line of text (newer JUCE: GlyphArrangement::getStringWidth).
 inline float stringWidth (const juce::Font& font, const juce::String& text)
 {

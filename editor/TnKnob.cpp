@@ -1,0 +1,71 @@
+#include "editor/TnKnob.h"
+
+namespace tnui
+{
+void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                  float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    // A tiny or empty knob collapses to its centre rather than going negative.
+    const float w = (float) juce::jmax (width - 2, 0);
+    const float h = (float) juce::jmax (height - 2, 0);
+    const float cx = (float) x + 1.0f + w * 0.5f;
+    const float cy = (float) y + 1.0f + h * 0.5f;
+    const float r = juce::jmin (w, h) * 0.5f;
+    const float rc = 0.82f * r;
+
+    const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    const auto cap = juce::Colour ((juce::uint32) (int) slider.getProperties().getWithDefault ("cap", (int) 0xff8f9094));
+
+    auto circle = [] (float centreX, float centreY, float radius) {
+        return juce::Rectangle<float> (centreX - radius, centreY - radius, 2.0f * radius, 2.0f * radius);
+    };
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 115));
+    g.fillEllipse (circle (cx + 1.2f, cy + 2.4f, r));
+
+    g.setColour (juce::Colour (0xff17130f));
+    g.fillEllipse (circle (cx, cy, r));
+
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.35f), cx - 0.4f * rc, cy - 0.5f * rc,
+                                             cap.darker (0.55f), cx + 0.45f * rc, cy + 0.6f * rc, true));
+    g.fillEllipse (circle (cx, cy, rc));
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 31));
+    g.drawEllipse (juce::Rectangle<float> (cx - rc + 0.6f, cy - rc + 0.6f, 2.0f * rc - 1.2f, 2.0f * rc - 1.2f), 1.1f);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 46));
+    g.fillEllipse (cx - 0.42f * rc, cy - 0.62f * rc, 0.5f * rc, 0.3f * rc);
+
+    const float sinA = std::sin (angle), cosA = std::cos (angle);
+    juce::Path pointer;
+    pointer.startNewSubPath (cx + 0.3f * rc * sinA, cy - 0.3f * rc * cosA);
+    pointer.lineTo (cx + 0.92f * rc * sinA, cy - 0.92f * rc * cosA);
+    g.setColour (juce::Colour (0xfff2e8d5));
+    g.strokePath (pointer, juce::PathStrokeType (juce::jmax (2.0f, 0.11f * r), juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+}
+
+TnKnob::TnKnob (juce::RangedAudioParameter& parameter, juce::Colour capColour, double doubleClickValue)
+{
+    addAndMakeVisible (slider);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    // 270 degrees clockwise, lower left to lower right.
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setDoubleClickReturnValue (true, doubleClickValue);
+    slider.getProperties().set ("cap", (int) capColour.getARGB());
+
+    if (&slider.getLookAndFeel() != &knobLookAndFeel)
+        slider.setLookAndFeel (&knobLookAndFeel);
+
+    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider, nullptr);
+}
+
+TnKnob::~TnKnob()
+{
+    // The look-and-feel member dies before the slider does.
+    slider.setLookAndFeel (nullptr);
+}
+
+void TnKnob::resized() { slider.setBounds (getLocalBounds()); }
+} // namespace tnui

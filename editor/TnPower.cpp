@@ -1,0 +1,51 @@
+#include "editor/TnPower.h"
+
+namespace tnui
+{
+TnPower::TnPower (juce::RangedAudioParameter& parameter)
+    : boolParameter (dynamic_cast<juce::AudioParameterBool*> (&parameter)),
+      attachment (parameter,
+                  [this] (float value) {
+                      on = value > 0.5f;
+                      repaint();
+                  },
+                  nullptr)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    attachment.sendInitialUpdate();
+}
+
+void TnPower::mouseUp (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    const bool inside = p.x >= 0.0f && p.y >= 0.0f && p.x < (float) getWidth() && p.y < (float) getHeight();
+
+    if (inside && boolParameter != nullptr)
+        attachment.setValueAsCompleteGesture (on ? 0.0f : 1.0f);
+}
+
+void TnPower::paint (juce::Graphics& g)
+{
+    const auto lamp = lampBounds;
+    const float x = lamp.getX(), y = lamp.getY(), w = lamp.getWidth(), h = lamp.getHeight();
+
+    if (! on)
+    {
+        g.setColour (juce::Colour (0xff6b1512));
+        g.fillEllipse (lamp);
+        g.setColour (juce::Colour (0xff3a0e0c));
+        g.drawEllipse (lamp, 1.0f);
+        return;
+    }
+
+    g.setColour (juce::Colour (0x66e8973a));
+    g.fillEllipse (x - 0.5f * w, y - 0.5f * w, 2.0f * w, h + w);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffd79a), lamp.getCentreX(), lamp.getCentreY(),
+                                             juce::Colour (0xffb2742c), x + w, y + h, true));
+    g.fillEllipse (lamp);
+
+    g.setColour (juce::Colour (0x99ffffff));
+    g.fillEllipse (x + 0.2f * w, y + 0.32f * w - 0.12f * h, 0.36f * w, juce::jmax (h - 0.64f * w, 0.0f));
+}
+} // namespace tnui
