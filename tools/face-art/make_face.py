@@ -230,8 +230,10 @@ def chassis(s, rng):
     s.alb[:] = base
     s.ks[:] = 0.05
     s.pw[:] = 14
-    # rounded-over outer edge
-    s.h[:] = 3.0 * smoothstep(0, 9, -d) - 6 * (d > 0)
+    # outer edge: a bright machined chamfer, then a gentle roll onto the face
+    s.h[:] = 2.0 * np.clip(-d / 2.0, 0, 1) + 1.5 * smoothstep(2, 10, -d) - 6 * (d > 0)
+    band = (1 - smoothstep(1.7, 2.3, -d)).astype(f32)
+    s.put(reg, band, alb=BRIGHT_CUT * 0.8, ks=0.4, pw=12)
     out = d > 0
     s.alb[out] = rgb("#050404")
 
@@ -245,21 +247,35 @@ def engraving(s):
         s.paint(reg, (np.exp(-(d / 0.45) ** 2) * 0.5).astype(f32), rgb("#070505"))
 
 
-def recess(s, box, r, depth, chamfer, floor, lip=0.0, margin=8):
+def cut(s, reg, d, depth, chamfer, floor, edge_alb=None):
+    """Sinks the inside of `d` by `depth`, behind a 45 degree chamfer.
+
+    The chamfer is machined through the dark coating, so it shows bare metal
+    and catches the light along the lower edge.
+    """
+    slope = chamfer * np.clip(-d / chamfer, 0, 1)
+    wall = (depth - chamfer) * smoothstep(chamfer, chamfer + 0.6, -d)
+    s.h[reg.sl] -= slope + wall
+    band = (smoothstep(-0.25, 0.25, -d) * (1 - smoothstep(chamfer - 0.1, chamfer + 0.3, -d))).astype(f32)
+    if edge_alb is not None:
+        s.put(reg, band, alb=edge_alb, ks=0.45, pw=12)
+    a = s.alb[reg.sl]
+    a += (floor - a) * smoothstep(chamfer, chamfer + 0.5, -d)[..., None]
+
+
+def recess(s, box, r, depth, chamfer, floor, edge_alb=None, margin=8):
     x0, y0, x1, y1 = box
     reg = Region(x0 - margin, y0 - margin, x1 + margin, y1 + margin)
     d = sd_rrect(reg.X, reg.Y, x0, y0, x1, y1, r)
-    inside = smoothstep(0, chamfer, -d)
-    s.h[reg.sl] -= depth * inside
-    if lip:
-        s.h[reg.sl] += lip * np.exp(-((d - 1.0) / 0.9) ** 2)
-    a = s.alb[reg.sl]
-    a += (floor * (1 + 0.0 * a) - a) * smoothstep(0.3 * chamfer, chamfer, -d)[..., None]
-    return reg, d
+    cut(s, reg, d, depth, chamfer, floor, edge_alb)
+
+
+BRIGHT_CUT = rgb("#5b544e")
+SOFT_CUT = rgb("#3b3531")
 
 
 def vents(s):
-    recess(s, VENT_BAND, 8, 0.9, 1.4, rgb("#171210"), lip=0.5)
+    recess(s, VENT_BAND, 8, 1.2, 1.0, rgb("#171210"), SOFT_CUT)
     x0, x1 = VENT_BAND[0] + 12, VENT_BAND[2] - 12
     step = 11.0
     n = int((x1 - x0) // step) + 1
@@ -275,7 +291,7 @@ def vents(s):
 
 def meter_recesses(s):
     for (x, y, w, h) in METERS:
-        recess(s, (x - 6, y - 6, x + w + 6, y + h + 5), 4, 4.5, 1.6, rgb("#0a0807"), lip=0.8)
+        recess(s, (x - 6, y - 6, x + w + 6, y + h + 4), 4, 4.5, 1.6, rgb("#0a0807"), BRIGHT_CUT)
 
 
 def source_well(s, rng):
@@ -283,18 +299,15 @@ def source_well(s, rng):
     R = SOURCE_WELL_R
     reg = around(cx, cy, R + 8)
     d = sd_circle(reg.X, reg.Y, cx, cy, R)
-    s.h[reg.sl] -= 3.0 * smoothstep(0, 2.0, -d)
-    s.h[reg.sl] += 0.8 * np.exp(-((d - 1.2) / 1.0) ** 2)
     r = np.hypot(reg.X - cx, reg.Y - cy)
     rings = lathe_rings(rng, r)
     floor = rgb("#0e0b0a")[None, None] * (1 + 0.12 * rings)[..., None]
-    a = s.alb[reg.sl]
-    a += (floor - a) * smoothstep(0.6, 2.0, -d)[..., None]
+    cut(s, reg, d, 4.0, 1.8, floor, BRIGHT_CUT)
 
 
 def strips(s):
-    recess(s, GR_STRIP, 3, 1.5, 1.1, rgb("#090706"), lip=0.4)
-    recess(s, CHIPS_PANEL, 6, 1.6, 1.5, rgb("#0d0a09"), lip=0.5)
+    recess(s, GR_STRIP, 3, 2.0, 0.9, rgb("#090706"), SOFT_CUT)
+    recess(s, CHIPS_PANEL, 6, 2.2, 1.2, rgb("#0d0a09"), BRIGHT_CUT)
 
 
 def screw(s, cx, cy, R, rng_angle):
@@ -309,7 +322,7 @@ def screw(s, cx, cy, R, rng_angle):
     sock = cover(sd_hex(lx, ly, 0, 0, R * 0.36))
     dome = dome - 0.9 * sock
     c = cover(d)
-    s.put(reg, c, h=s.h[reg.sl] * 0 + dome, alb=rgb("#2a2523"), ks=0.55, pw=45)
+    s.put(reg, c, h=s.h[reg.sl] * 0 + dome, alb=rgb("#3a3431"), ks=0.6, pw=30)
     s.paint(reg, sock, rgb("#050404"))
 
 
@@ -404,7 +417,7 @@ def power_toggle(s):
     cx, cy = TOGGLE
     reg = around(cx, cy, 30)
     X, Y = reg.X, reg.Y
-    metal = rgb("#8d8780")
+    metal = rgb("#5f5954")
     washer = sd_circle(X, Y, cx, cy, 13.0)
     s.put(reg, cover(washer), h=0.9 * smoothstep(0, 0.8, -washer), alb=rgb("#3c3733"), ks=0.4, pw=30)
     nut = sd_hex(X, Y, cx, cy, 8.6)
@@ -424,10 +437,12 @@ def power_toggle(s):
     inside = (Y <= ybase) & (Y >= ytip)
     lever_h = ax + np.sqrt(np.clip(rad ** 2 - (X - cx) ** 2, 0, None))
     c = cover(dl) * inside
-    s.put(reg, c.astype(f32), h=lever_h, alb=metal, ks=0.9, pw=70)
+    s.put(reg, c.astype(f32), h=lever_h, alb=metal, ks=1.1, pw=28)
+    # chrome: a sharp reflection of the room runs down the lever
+    s.sheen[reg.sl] += c * 0.45 * np.exp(-((X - cx + 0.35 * rad) / (0.22 * rad)) ** 2)
     ball = sd_circle(X, Y, cx, ytip, 3.9)
     bh = 14.0 + np.sqrt(np.clip(3.9 ** 2 - (X - cx) ** 2 - (Y - ytip) ** 2, 0, None))
-    s.put(reg, cover(ball), h=bh, alb=metal, ks=0.9, pw=70)
+    s.put(reg, cover(ball), h=bh, alb=metal, ks=1.1, pw=28)
 
 
 def lamp_bezel(s):
@@ -459,7 +474,7 @@ def shade(s):
     off = blur(raised, 5)
     k = int(3.5 * S)
     off = np.pad(off, ((k, 0), (k // 3, 0)), mode="edge")[:H, :W]
-    ao += np.clip((off - raised) * 0.07, 0, 0.4)
+    ao += np.clip((off - raised) * 0.09, 0, 0.45)
     lit = 1 - shadow
     amb = 0.32
     out = s.alb * ((amb + (1 - amb) * diff * lit) * (1 - ao))[..., None]
@@ -518,7 +533,7 @@ def tube_window(img, rng):
     R = 30.0
     envc = cover(sd_vsegment(X, Y, cx, 130, 400, R))
     ex = np.clip((X - cx) / R, -1, 1)
-    col += glow_colour(light * 0.22 + cav * 0.2) * (0.22 * envc)[..., None]
+    col += glow_colour(light * 0.22 + cav * 0.2) * (0.08 * envc)[..., None]
 
     def put(c, colour):
         nonlocal col
