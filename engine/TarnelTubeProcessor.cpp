@@ -1,5 +1,6 @@
 #include "engine/TarnelTubeProcessor.h"
 
+#include "editor/TarnelEditor.h"
 #include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
 #include "kit/ProductIdentity.h"
@@ -61,7 +62,7 @@ bool TarnelTubeProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* TarnelTubeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarnelEditor (*this);
 }
 
 bool TarnelTubeProcessor::hasEditor() const

@@ -1,18 +1,25 @@
 // Renders an editor to a PNG at a given scale, for looking at the frame
 // without a display: tt_render <what> <scale> <out.png> [options]
-//   what:    kit-dark | kit-light | kit-compact | kit-slots | kit-raised (the kit's test editor)
+//   what:    tarnel (the product editor on a running engine)
+//            kit-dark | kit-light | kit-compact | kit-slots | kit-raised (the kit's test editor)
 //   scale:   window width / 1200, e.g. 0.6, 1.0, 1.5
-//   options: --card   open the update details card over the editor first
-//            --offer  cache a feed offering 1.2.0 first, so the update pill shows
+//   options: --card          open the update details card over the editor first
+//            --offer         cache a feed offering 1.2.0 first, so the update pill shows
+//            --pixels N      render at N physical pixels per logical pixel (default 1)
+//   tarnel:  --off           "Power" switched off
+//            --source-open   the source panel opened on DRUMS
+//            --audio         a loud signal through the engine first, so the meters move
 // Unless HALVERN_UPDATE_DIR and HALVERN_UPDATE_FEED are set, the update files go
 // to a temporary folder and the feed points at a closed local port: a preview
 // never touches the user's update files or the network.
+#include "engine/TarnelTubeProcessor.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
 #include "update/UpdateFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -21,6 +28,9 @@ namespace
 {
 std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
 {
+    if (what == "tarnel")
+        return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+
     if (what == "kit-dark")
         return std::make_unique<KitTestEditor> (processor, KitTestEditor::darkPalette());
 
@@ -74,19 +84,65 @@ void cacheSampleOffer()
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
 }
 
+void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plain)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
+}
+
+// A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
+void runLoudSignal (juce::AudioProcessor& processor)
+{
+    setPlain (processor, "hype", 1.0f);
+    setPlain (processor, "input", 9.0f);
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int i = 0; i < 512; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 110.0 / 48000.0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (phase));
+
+        processor.processBlock (buffer, midi);
+    }
+}
+
 int run (const juce::StringArray& args)
 {
     if (args.size() < 3)
     {
-        std::cerr << "usage: tt_render <kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png> [--card] [--offer]\n";
+        std::cerr << "usage: tt_render <tarnel|kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png>"
+                     " [--card] [--offer] [--pixels N] [--off] [--source-open] [--audio]\n";
         return 2;
     }
 
     if (args.contains ("--offer"))
         cacheSampleOffer();
 
-    KitTestProcessor processor;
-    auto editor = makeEditor (args[0], processor);
+    if (args.contains ("--source-open"))
+        ::setenv ("TN_SNAPSHOT_OPEN", "1", 1);
+
+    const bool product = args[0] == "tarnel";
+    std::unique_ptr<juce::AudioProcessor> processor;
+
+    if (product)
+        processor = std::make_unique<TarnelTubeProcessor>();
+    else
+        processor = std::make_unique<KitTestProcessor>();
+
+    if (product && args.contains ("--off"))
+        setPlain (*processor, "power", 0.0f);
+
+    if (product && args.contains ("--audio"))
+        runLoudSignal (*processor);
+
+    auto editor = makeEditor (args[0], *processor);
 
     if (editor == nullptr)
     {
@@ -102,9 +158,12 @@ int run (const juce::StringArray& args)
     if (args.contains ("--card"))
         card = openDetailsCardForPreview (*editor);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Long enough for the power look to follow and the needles to settle.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (product ? 700 : 50);
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const int pixelsIndex = args.indexOf ("--pixels");
+    const float pixels = pixelsIndex > 0 ? juce::jlimit (1.0f, 4.0f, args[pixelsIndex + 1].getFloatValue()) : 1.0f;
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, pixels);
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
     out.deleteFile();
 

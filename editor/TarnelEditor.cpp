@@ -1,0 +1,234 @@
+#include "editor/TarnelEditor.h"
+
+#include "editor/SourcePresets.h"
+#include "engine/Parameters.h"
+#include "kit/ProductIdentity.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const char* id)
+{
+    auto* p = processor.apvts.getParameter (id);
+    jassert (p != nullptr); // the editor is built against the engine's own parameter set
+    return *p;
+}
+
+// Sets a parameter to a plain value and tells the host, without a gesture.
+void setParameterPlain (juce::AudioProcessorValueTreeState& state, const char* id, float plain)
+{
+    auto* p = state.getParameter (id);
+
+    if (p == nullptr)
+        return;
+
+    const auto& range = p->getNormalisableRange();
+    const float normalised = range.convertTo0to1 (range.snapToLegalValue (plain));
+    p->setValue (normalised);
+    p->sendValueChangedMessageToListeners (normalised);
+}
+
+// Nearest integer with halves away from zero, limited to 0..maxIndex.
+int pickIndex (float raw, int maxIndex) { return juce::jlimit (0, maxIndex, (int) std::roundf (raw)); }
+
+float loadMeter (const std::atomic<float>& meter) { return meter.load (std::memory_order_relaxed); }
+
+struct KnobPlace
+{
+    float cx, cy, diameter;
+};
+
+constexpr KnobPlace inputKnobPlace { 196.0f, 478.0f, 56.0f };
+constexpr KnobPlace saturationKnobPlace { 462.0f, 469.0f, 62.0f };
+constexpr KnobPlace airKnobPlace { 600.0f, 469.0f, 62.0f };
+constexpr KnobPlace fatterKnobPlace { 744.0f, 465.0f, 62.0f };
+constexpr KnobPlace mixKnobPlace { 956.0f, 330.0f, 52.0f };
+constexpr KnobPlace outputKnobPlace { 1068.0f, 331.0f, 94.0f };
+
+constexpr juce::Point<float> tubeChipCentres[] { { 530.0f, 320.0f }, { 600.0f, 320.0f }, { 670.0f, 320.0f },
+                                                 { 530.0f, 342.0f }, { 600.0f, 342.0f }, { 670.0f, 342.0f } };
+} // namespace
+
+HxPalette TarnelEditor::makeProductPalette()
+{
+    HxPalette palette (juce::Colour (0xff1d1614), juce::Colour (0xff120e0c), juce::Colour (0xff1a1310),
+                       juce::Colour (0xff8e7f72), HxColours::shadow, juce::Colour (0xfff4ecdc),
+                       juce::Colour (0xff9d9587), juce::Colour (0xffc8892f), juce::Colour (0xffff9636), 0.05f);
+    palette.slotLabelOverride = juce::Colour (0xff9e2436);
+    return palette;
+}
+
+juce::String TarnelEditor::makeProductSubtitle() { return "TUBE SATURATION"; }
+
+TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
+    : HxEditorBase (owner, "TARNEL TUBE", makeProductSubtitle(), makeProductPalette()),
+      tubeProcessor (owner),
+      inputKnob (parameter (owner, "input"), juce::Colour (0xff8f9094), 0.0),
+      saturationKnob (parameter (owner, "saturation"), juce::Colour (0xffc7342a), 25.0),
+      airKnob (parameter (owner, "air"), juce::Colour (0xffd9b43a), 20.0),
+      fatterKnob (parameter (owner, "fatter"), juce::Colour (0xffe8862a), 20.0),
+      mixKnob (parameter (owner, "mix"), juce::Colour (0xff8f9094), 100.0),
+      outputKnob (parameter (owner, "output"), juce::Colour (0xff2f7fd0), 0.0),
+      inputVu ([this] { return loadMeter (tubeProcessor.inputLevel); }, "IN"),
+      outputVu ([this] { return loadMeter (tubeProcessor.outputLevel); }, "OUT"),
+      grLeds ([this] { return loadMeter (tubeProcessor.gainReduction); }),
+      grReadout ([this] { return loadMeter (tubeProcessor.gainReduction); }),
+      tubeChips (juce::StringArray (tubeNames), parameter (owner, "tube")),
+      hypeNeon (parameter (owner, "hype")),
+      powerLamp (parameter (owner, "power")),
+      sourcePanel (owner.apvts)
+{
+    face.faceImage = juce::ImageCache::getFromMemory (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize);
+    face.repaint();
+    face.onBadgeClicked = [this] { showAboutBox(); };
+
+    rack.addAndMakeVisible (face);
+
+    for (auto* widget : std::initializer_list<juce::Component*> {
+             &inputKnob, &saturationKnob, &airKnob, &fatterKnob, &mixKnob, &outputKnob, &inputVu, &outputVu, &grLeds,
+             &grReadout, &tubeChips, &hypeNeon, &powerLamp, &sourcePanel })
+        face.addAndMakeVisible (widget);
+
+    powerLamp.lampBounds = { 61.0f, 26.0f, 12.0f, 12.0f };
+    tubeChips.labelHeight = 10.0f;
+
+    sourcePanel.onPick = [this] { applySourcePreset(); };
+    sourcePanel.onOpenChanged = [this] { face.repaint(); };
+
+    if (std::getenv ("TN_SNAPSHOT_OPEN") != nullptr)
+        openSourcePanelForSnapshot();
+
+    setMinimumScale (0.6f);
+    setDesignSize (1200, 560);
+}
+
+TarnelEditor::~TarnelEditor() = default;
+
+void TarnelEditor::openSourcePanelForSnapshot()
+{
+    // Opens on DRUMS for screenshots; the preset is deliberately not applied.
+    setParameterPlain (tubeProcessor.apvts, "source", 5.0f);
+
+    sourcePanel.open = true;
+    sourcePanel.knob.setVisible (true);
+    sourcePanel.layoutSourceOptions();
+    sourcePanel.repaint();
+
+    if (sourcePanel.onOpenChanged)
+        sourcePanel.onOpenChanged();
+}
+
+void TarnelEditor::resized()
+{
+    HxEditorBase::resized();
+
+    face.setBounds (0, 0, rack.getWidth(), rack.getHeight());
+    const float s = (float) face.getWidth() / 1200.0f;
+
+    auto placeScaled = [s] (juce::Component& component, KnobPlace place)
+    {
+        component.setBounds (juce::roundToInt ((place.cx - place.diameter / 2.0f) * s),
+                             juce::roundToInt ((place.cy - place.diameter / 2.0f) * s),
+                             juce::roundToInt (place.diameter * s), juce::roundToInt (place.diameter * s));
+    };
+
+    placeScaled (inputKnob, inputKnobPlace);
+    placeScaled (saturationKnob, saturationKnobPlace);
+    placeScaled (airKnob, airKnobPlace);
+    placeScaled (fatterKnob, fatterKnobPlace);
+    placeScaled (mixKnob, mixKnobPlace);
+    placeScaled (outputKnob, outputKnobPlace);
+
+    auto place = [s] (juce::Component& component, float x, float y, float w, float h)
+    {
+        component.setBounds (juce::roundToInt (x * s), juce::roundToInt (y * s), juce::roundToInt (w * s),
+                             juce::roundToInt (h * s));
+    };
+
+    place (inputVu, 117, 139, 153, 90);
+    place (outputVu, 931, 139, 153, 90);
+    place (grLeds, 969, 248, 86, 10);
+    place (grReadout, 1072, 244, 64, 13);
+    place (hypeNeon, 534, 364, 132, 24);
+    place (powerLamp, 112, 64, 92, 54);
+    place (sourcePanel, 94, 254, 198, 184);
+    place (tubeChips, 497, 311, 206, 40);
+
+    juce::Array<juce::Rectangle<float>> chips;
+
+    for (const auto& centre : tubeChipCentres)
+        chips.add ({ (centre.x - 33.0f) * s - 497.0f * s, (centre.y - 9.0f) * s - 311.0f * s, 66.0f * s, 18.0f * s });
+
+    tubeChips.chipBounds = chips;
+    tubeChips.repaint();
+
+    // The pill joined the rack before the face.
+    if (updatePill != nullptr)
+        updatePill->toFront (false);
+}
+
+void TarnelEditor::tick()
+{
+    auto* raw = tubeProcessor.apvts.getRawParameterValue ("power");
+    const bool powered = raw != nullptr && raw->load() > 0.5f;
+
+    if (powered == lastPowered)
+        return;
+
+    lastPowered = powered;
+
+    auto follow = [powered] (juce::Component& component, bool& flag)
+    {
+        if (flag != powered)
+        {
+            flag = powered;
+            component.repaint();
+        }
+    };
+
+    follow (face, face.powered);
+    follow (inputVu, inputVu.powered);
+    follow (outputVu, outputVu.powered);
+    grLeds.powered = powered;
+    grReadout.powered = powered;
+    follow (tubeChips, tubeChips.powered);
+    follow (hypeNeon, hypeNeon.powered);
+    follow (sourcePanel, sourcePanel.powered);
+
+    for (auto* knob : { &inputKnob, &saturationKnob, &airKnob, &fatterKnob, &mixKnob, &outputKnob })
+        knob->slider.setAlpha (powered ? 1.0f : 0.5f);
+}
+
+void TarnelEditor::showAboutBox()
+{
+    const auto message = juce::String::fromUTF8 ("Tarnel Tube \xe2\x80\x94 tube saturation, air and weight for every "
+                                                 "track, bus and master.\n"
+                                                 "MODEL TN-1\n"
+                                                 "\n")
+                         + "Version " + juce::String (productVersion) + " by Halvern.";
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Tarnel Tube", message, this,
+                                                 nullptr);
+}
+
+void TarnelEditor::applySourcePreset()
+{
+    auto& state = tubeProcessor.apvts;
+    auto rawValue = [&state] (const char* id)
+    {
+        auto* raw = state.getRawParameterValue (id);
+        return raw != nullptr ? raw->load() : 0.0f;
+    };
+
+    const auto preset = sourcePreset (pickIndex (rawValue ("source"), 6), pickIndex (rawValue ("subsource"), 3));
+
+    setParameterPlain (state, "tube", (float) preset.tube);
+    setParameterPlain (state, "saturation", preset.saturation);
+    setParameterPlain (state, "air", preset.air);
+    setParameterPlain (state, "fatter", preset.fatter);
+    setParameterPlain (state, "hype", preset.hype ? 1.0f : 0.0f);
+    setParameterPlain (state, "mix", preset.mix);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The front panel: the face artwork, the badge and name plates, the control
+// captions and, while switched off, a veil with an unlit tube window. Every
+// product widget is a child of it.
+class TarnelFace : public juce::Component
+{
+public:
+    TarnelFace() = default;
+
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // Design rectangles of the 1200 x 560 face.
+    static constexpr float designWidth = 1200.0f;
+    static juce::Rectangle<float> badgeArea() { return { 80.0f, 27.0f, 140.0f, 34.0f }; }
+    static juce::Rectangle<float> namePlateArea() { return { 886.0f, 438.0f, 252.0f, 80.0f }; }
+    static juce::Rectangle<float> tubeWindowArea() { return { 524.0f, 92.0f, 156.0f, 170.0f }; }
+
+    std::function<void()> onBadgeClicked;
+    juce::Image faceImage;
+    bool powered = true;
+
+private:
+    static void drawPlate (juce::Graphics& g, juce::Rectangle<float> plate, float d);
+    static void drawPlateScrew (juce::Graphics& g, juce::Point<float> centre, float radius);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnelFace)
+};

@@ -1,0 +1,392 @@
+#include "editor/TarnelEditor.h"
+#include "tests/common/ComponentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// What the host hears from the processor: value changes and gestures, in order.
+struct HostLog : juce::AudioProcessorListener
+{
+    struct Event
+    {
+        char kind; // 'v' value, 'b' gesture begin, 'e' gesture end
+        juce::String id;
+    };
+
+    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostLog() override { processor.removeListener (this); }
+
+    juce::String idOf (int index) const
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
+            return withId->paramID;
+        return {};
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        events.push_back ({ 'v', idOf (index) });
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'b', idOf (index) });
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'e', idOf (index) });
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::StringArray valueChanges() const
+    {
+        juce::StringArray ids;
+        for (const auto& e : events)
+            if (e.kind == 'v')
+                ids.add (e.id);
+        return ids;
+    }
+
+    int gestures() const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.kind != 'v' ? 1 : 0;
+        return n;
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<Event> events;
+};
+
+float plainValue (TarnelTubeProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+void setPlain (TarnelTubeProcessor& processor, const char* id, float plain)
+{
+    auto* p = processor.apvts.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+}
+
+std::unique_ptr<TarnelEditor> openEditor (TarnelTubeProcessor& processor)
+{
+    auto* editor = dynamic_cast<TarnelEditor*> (processor.createEditor());
+    EXPECT_NE (editor, nullptr) << "createEditor must give the product editor";
+    return std::unique_ptr<TarnelEditor> (editor);
+}
+
+juce::Component& widgetOf (TarnelEditor& editor, const char* name)
+{
+    const std::pair<const char*, juce::Component*> widgets[] = {
+        { "input", &editor.inputKnob },     { "saturation", &editor.saturationKnob },
+        { "air", &editor.airKnob },         { "fatter", &editor.fatterKnob },
+        { "mix", &editor.mixKnob },         { "output", &editor.outputKnob },
+        { "inputVu", &editor.inputVu },     { "outputVu", &editor.outputVu },
+        { "grLeds", &editor.grLeds },       { "grReadout", &editor.grReadout },
+        { "hypeNeon", &editor.hypeNeon },   { "powerLamp", &editor.powerLamp },
+        { "sourcePanel", &editor.sourcePanel }, { "tubeChips", &editor.tubeChips },
+    };
+
+    for (const auto& [widgetName, component] : widgets)
+        if (juce::String (widgetName) == name)
+            return *component;
+
+    throw std::runtime_error (std::string ("no widget ") + name);
+}
+
+struct DesignPlace
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+const DesignPlace designPlaces[] = {
+    { "input", { 168, 450, 56, 56 } },      { "saturation", { 431, 438, 62, 62 } },
+    { "air", { 569, 438, 62, 62 } },        { "fatter", { 713, 434, 62, 62 } },
+    { "mix", { 930, 304, 52, 52 } },        { "output", { 1021, 284, 94, 94 } },
+    { "inputVu", { 117, 139, 153, 90 } },   { "outputVu", { 931, 139, 153, 90 } },
+    { "grLeds", { 969, 248, 86, 10 } },     { "grReadout", { 1072, 244, 64, 13 } },
+    { "hypeNeon", { 534, 364, 132, 24 } },  { "powerLamp", { 112, 64, 92, 54 } },
+    { "sourcePanel", { 94, 254, 198, 184 } }, { "tubeChips", { 497, 311, 206, 40 } },
+};
+
+TEST (TarnelEditor, EveryWidgetKeepsItsFacePlaceAtEveryWindowSize)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    for (int width : { 720, 1200, 1800 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width * 560 / 1200);
+        EXPECT_EQ (editor->getWidth(), width);
+        EXPECT_FLOAT_EQ (editor->getCurrentScale(), (float) width / 1200.0f);
+
+        EXPECT_EQ (editor->face.getBounds(), juce::Rectangle<int> (0, 0, 1200, 560));
+        EXPECT_EQ (editor->face.getParentComponent(), editor->getUpdatePill()->getParentComponent());
+
+        for (const auto& place : designPlaces)
+        {
+            SCOPED_TRACE (place.name);
+            auto& widget = widgetOf (*editor, place.name);
+            EXPECT_EQ (widget.getParentComponent(), &editor->face);
+            EXPECT_EQ (widget.getBounds(), place.bounds);
+            EXPECT_TRUE (widget.isVisible());
+        }
+
+        const juce::Rectangle<float> chips[] = { { 0, 0, 66, 18 },  { 70, 0, 66, 18 },  { 140, 0, 66, 18 },
+                                                 { 0, 22, 66, 18 }, { 70, 22, 66, 18 }, { 140, 22, 66, 18 } };
+        ASSERT_EQ (editor->tubeChips.chipBounds.size(), 6);
+
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (editor->tubeChips.chipBounds[i], chips[i]) << "chip " << i;
+
+        EXPECT_EQ (editor->powerLamp.lampBounds, juce::Rectangle<float> (61, 26, 12, 12));
+    }
+}
+
+TEST (TarnelEditor, WindowResizesWithinItsLimitsAtAFixedAspect)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 560);
+    EXPECT_TRUE (editor->isResizable());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 720);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 336);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1800);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 840);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1200.0 / 560.0);
+
+    // The pill lies above the face, in the header.
+    auto* pill = editor->getUpdatePill();
+    ASSERT_NE (pill, nullptr);
+    auto& rackChildren = editor->face.getParentComponent()->getChildren();
+    EXPECT_GT (rackChildren.indexOf (pill), rackChildren.indexOf (&editor->face));
+}
+
+void expectPowerLook (TarnelEditor& editor, bool powered)
+{
+    EXPECT_EQ (editor.face.powered, powered);
+    EXPECT_EQ (editor.inputVu.powered, powered);
+    EXPECT_EQ (editor.outputVu.powered, powered);
+    EXPECT_EQ (editor.grLeds.powered, powered);
+    EXPECT_EQ (editor.grReadout.powered, powered);
+    EXPECT_EQ (editor.tubeChips.powered, powered);
+    EXPECT_EQ (editor.hypeNeon.powered, powered);
+    EXPECT_EQ (editor.sourcePanel.powered, powered);
+
+    for (auto* knob : { &editor.inputKnob, &editor.saturationKnob, &editor.airKnob, &editor.fatterKnob,
+                        &editor.mixKnob, &editor.outputKnob })
+        EXPECT_NEAR (knob->slider.getAlpha(), powered ? 1.0f : 0.5f, 1.0f / 255.0f); // stored as a byte
+}
+
+TEST (TarnelEditor, OpenedWhileOffShowsTheUnpoweredLookAfterOneTick)
+{
+    TarnelTubeProcessor processor;
+    setPlain (processor, "power", 0.0f);
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    expectPowerLook (*editor, true); // nothing changes before the first tick
+    editor->tick();
+    expectPowerLook (*editor, false);
+    EXPECT_FALSE (editor->powerLamp.on);
+
+    setPlain (processor, "power", 1.0f);
+    editor->tick();
+    expectPowerLook (*editor, true);
+}
+
+TEST (TarnelEditor, PowerAtExactlyHalfCountsAsOff)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    processor.apvts.getRawParameterValue ("power")->store (0.5f);
+    editor->tick();
+    expectPowerLook (*editor, false);
+
+    processor.apvts.getRawParameterValue ("power")->store (0.51f);
+    editor->tick();
+    expectPowerLook (*editor, true);
+}
+
+TEST (TarnelEditor, OffAndOnAgainBetweenTwoTicksChangesNothing)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    editor->tick();
+
+    setPlain (processor, "power", 0.0f);
+    setPlain (processor, "power", 1.0f);
+    editor->tick();
+    expectPowerLook (*editor, true);
+}
+
+TEST (TarnelEditor, APickInTheSourcePanelWritesTheSixSuggestionsInOrderWithoutAGesture)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    auto& panel = editor->sourcePanel;
+    panel.mouseUp (mouseEventAt (panel, 10, 100)); // a closed panel opens on any release
+    ASSERT_TRUE (panel.open);
+
+    HostLog log (processor);
+    panel.mouseUp (mouseEventAt (panel, 155, 83)); // "DRUMS" on the ring
+
+    EXPECT_EQ (log.valueChanges(),
+               juce::StringArray ({ "source", "tube", "saturation", "air", "fatter", "hype", "mix" }));
+    EXPECT_EQ (log.gestures(), 0);
+
+    // DRUMS with the first option: 6V6, no hype.
+    EXPECT_EQ (plainValue (processor, "source"), 5.0f);
+    EXPECT_EQ (plainValue (processor, "tube"), 5.0f);
+    EXPECT_EQ (plainValue (processor, "saturation"), 25.0f);
+    EXPECT_EQ (plainValue (processor, "air"), 20.0f);
+    EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
+    EXPECT_EQ (plainValue (processor, "hype"), 0.0f);
+    EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
+
+    // An option chip: only "subsource" changes, then the suggestion for DRUM BUSS.
+    ASSERT_GE (panel.optionBounds.size(), 2);
+    log.events.clear();
+    const auto chip = panel.optionBounds[1].getCentre().toInt();
+    panel.mouseUp (mouseEventAt (panel, chip.x, chip.y));
+
+    EXPECT_EQ (log.valueChanges(),
+               juce::StringArray ({ "subsource", "tube", "saturation", "air", "fatter", "hype", "mix" }));
+    EXPECT_EQ (log.gestures(), 0);
+    EXPECT_EQ (plainValue (processor, "tube"), 4.0f);
+    EXPECT_EQ (plainValue (processor, "saturation"), 35.0f);
+    EXPECT_EQ (plainValue (processor, "fatter"), 30.0f);
+    EXPECT_EQ (plainValue (processor, "hype"), 1.0f);
+    EXPECT_EQ (plainValue (processor, "mix"), 85.0f);
+}
+
+TEST (TarnelEditor, AutomatedSourceChangesLeaveTheSoundAlone)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    setPlain (processor, "saturation", 60.0f);
+    setPlain (processor, "source", 2.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
+    EXPECT_EQ (plainValue (processor, "tube"), 0.0f);
+}
+
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* n, const char* value) : name (n) { ::setenv (name, value, 1); }
+    ~ScopedEnvironmentVariable() { ::unsetenv (name); }
+
+private:
+    const char* name;
+};
+
+TEST (TarnelEditor, SnapshotStartOpensTheSourcePanelOnDrumsWithoutThePreset)
+{
+    TarnelTubeProcessor processor;
+    setPlain (processor, "saturation", 60.0f);
+    setPlain (processor, "mix", 70.0f);
+    HostLog log (processor);
+    log.events.clear();
+
+    ScopedEnvironmentVariable snapshot ("TN_SNAPSHOT_OPEN", ""); // present, whatever its value
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_TRUE (editor->sourcePanel.open);
+    EXPECT_TRUE (editor->sourcePanel.knob.isVisible());
+    EXPECT_EQ (plainValue (processor, "source"), 5.0f);
+    EXPECT_EQ (editor->sourcePanel.optionNames, juce::StringArray ({ "OH", "DRUM BUSS", "FULL DRUMS" }));
+
+    EXPECT_EQ (log.valueChanges(), juce::StringArray ({ "source" }));
+    EXPECT_EQ (log.gestures(), 0);
+    EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
+    EXPECT_EQ (plainValue (processor, "mix"), 70.0f);
+    EXPECT_EQ (plainValue (processor, "tube"), 0.0f);
+}
+
+TEST (TarnelEditor, WithoutTheSnapshotVariableThePanelStartsClosed)
+{
+    ::unsetenv ("TN_SNAPSHOT_OPEN");
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_FALSE (editor->sourcePanel.open);
+    EXPECT_FALSE (editor->sourcePanel.knob.isVisible());
+    EXPECT_EQ (plainValue (processor, "source"), 0.0f);
+}
+
+TEST (TarnelEditor, TheFaceCarriesItsArtworkAndTheBadgeIsBound)
+{
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    ASSERT_TRUE (editor->face.faceImage.isValid());
+    EXPECT_EQ (editor->face.faceImage.getWidth(), 2400);
+    EXPECT_EQ (editor->face.faceImage.getHeight(), 1120);
+    EXPECT_TRUE (static_cast<bool> (editor->face.onBadgeClicked));
+
+    // Fully opaque: nothing of the rack behind it shows through.
+    const auto& image = editor->face.faceImage;
+    for (int y = 0; y < image.getHeight(); y += 37)
+        for (int x = 0; x < image.getWidth(); x += 41)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
+}
+
+TEST (TarnelEditor, MetersMoveWhenAudioFlows)
+{
+    TarnelTubeProcessor processor;
+    setPlain (processor, "hype", 1.0f);
+    setPlain (processor, "input", 12.0f);
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->inputVu.getNeedlePosition(), 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < 512; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.7f * (float) std::sin (phase));
+
+        processor.processBlock (buffer, midi);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    EXPECT_GT (editor->inputVu.getNeedlePosition(), 0.5f);
+    EXPECT_GT (editor->outputVu.getNeedlePosition(), 0.5f);
+    EXPECT_GT (editor->grLeds.getEasedLevel(), 0.1f);
+    processor.releaseResources();
+}
+} // namespace
