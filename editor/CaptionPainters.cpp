@@ -58,4 +58,13 @@ void drawChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& 
 
     g.drawText (text, r, juce::Justification::centred, false);
 }
+
+int chipIndexAt (const juce::Array<juce::Rectangle<float>>& chips, juce::Point<float> point)
+{
+    for (int i = 0; i < chips.size(); ++i)
+        if (chips.getReference (i).contains (point))
+            return i;
+
+    return -1;
+}
 } // namespace tnui

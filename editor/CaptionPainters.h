@@ -13,4 +13,7 @@ void drawCaptionText (juce::Graphics& g, const juce::String& text, juce::Rectang
 // never shows its selection or hover border and its text is dimmed.
 void drawChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool selected, bool hovered,
                float fontHeight, bool powered);
+// Index of the first chip whose rectangle holds the point (right and bottom
+// edges excluded), else -1.
+int chipIndexAt (const juce::Array<juce::Rectangle<float>>& chips, juce::Point<float> point);
 } // namespace tnui

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/TnBoolSwitch.h"
 
 namespace tnui
 {
 // The "TUBE HYPE" neon switch; a click toggles its parameter, glowing only while powered.
-class TnNeon : public juce::Component
+class TnNeon : public TnBoolSwitch
 {
 public:
     explicit TnNeon (juce::RangedAudioParameter& parameter);
 
-    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    juce::AudioParameterBool* boolParameter = nullptr;
-    juce::ParameterAttachment attachment;
-    bool on = false;
     bool powered = true;
 
 private:

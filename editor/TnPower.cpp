@@ -2,26 +2,9 @@
 
 namespace tnui
 {
-TnPower::TnPower (juce::RangedAudioParameter& parameter)
-    : boolParameter (dynamic_cast<juce::AudioParameterBool*> (&parameter)),
-      attachment (parameter,
-                  [this] (float value) {
-                      on = value > 0.5f;
-                      repaint();
-                  },
-                  nullptr)
+TnPower::TnPower (juce::RangedAudioParameter& parameter) : TnBoolSwitch (parameter, true)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    attachment.sendInitialUpdate();
-}
-
-void TnPower::mouseUp (const juce::MouseEvent& e)
-{
-    const auto p = e.position;
-    const bool inside = p.x >= 0.0f && p.y >= 0.0f && p.x < (float) getWidth() && p.y < (float) getHeight();
-
-    if (inside && boolParameter != nullptr)
-        attachment.setValueAsCompleteGesture (on ? 0.0f : 1.0f);
 }
 
 void TnPower::paint (juce::Graphics& g)

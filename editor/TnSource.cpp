@@ -101,11 +101,7 @@ void TnSource::layoutSourceOptions()
 
 int TnSource::optionAt (juce::Point<float> point) const
 {
-    for (int i = 0; i < optionBounds.size(); ++i)
-        if (optionBounds.getReference (i).contains (point))
-            return i;
-
-    return -1;
+    return chipIndexAt (optionBounds, point);
 }
 
 void TnSource::mouseMove (const juce::MouseEvent& e)

@@ -15,11 +15,7 @@ TnTubeChips::TnTubeChips (juce::StringArray captions, juce::RangedAudioParameter
 
 int TnTubeChips::chipAt (juce::Point<float> point) const
 {
-    for (int i = 0; i < chipBounds.size(); ++i)
-        if (chipBounds.getReference (i).contains (point))
-            return i;
-
-    return -1;
+    return chipIndexAt (chipBounds, point);
 }
 
 void TnTubeChips::mouseMove (const juce::MouseEvent& e)

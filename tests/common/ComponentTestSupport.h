@@ -7,10 +7,14 @@
 #include <string>
 
 // A left-button mouse event at (x, y) on the component, for calling its handlers directly.
-juce::MouseEvent mouseEventAt (juce::Component& component, int x, int y);
+juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods = {},
+                               int clicks = 1);
 
 // Paints a component and its children into an image of its own size.
 juce::Image paintComponent (juce::Component& component);
+
+// Same size and every pixel equal.
+bool sameImage (const juce::Image& a, const juce::Image& b);
 
 // A text made of the given code points.
 juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> codes);

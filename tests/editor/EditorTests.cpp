@@ -1,5 +1,6 @@
 #include "editor/TarnelEditor.h"
 #include "tests/common/ComponentTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,60 +10,6 @@
 
 namespace
 {
-// What the host hears from the processor: value changes and gestures, in order.
-struct HostLog : juce::AudioProcessorListener
-{
-    struct Event
-    {
-        char kind; // 'v' value, 'b' gesture begin, 'e' gesture end
-        juce::String id;
-    };
-
-    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostLog() override { processor.removeListener (this); }
-
-    juce::String idOf (int index) const
-    {
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
-            return withId->paramID;
-        return {};
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        events.push_back ({ 'v', idOf (index) });
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ({ 'b', idOf (index) });
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ({ 'e', idOf (index) });
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::StringArray valueChanges() const
-    {
-        juce::StringArray ids;
-        for (const auto& e : events)
-            if (e.kind == 'v')
-                ids.add (e.id);
-        return ids;
-    }
-
-    int gestures() const
-    {
-        int n = 0;
-        for (const auto& e : events)
-            n += e.kind != 'v' ? 1 : 0;
-        return n;
-    }
-
-    juce::AudioProcessor& processor;
-    std::vector<Event> events;
-};
-
 float plainValue (TarnelTubeProcessor& processor, const char* id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
@@ -252,7 +199,7 @@ TEST (TarnelEditor, APickInTheSourcePanelWritesTheSixSuggestionsInOrderWithoutAG
     panel.mouseUp (mouseEventAt (panel, 155, 83)); // "DRUMS" on the ring
 
     EXPECT_EQ (log.valueChanges(),
-               juce::StringArray ({ "source", "tube", "saturation", "air", "fatter", "hype", "mix" }));
+               Events ({ "source", "tube", "saturation", "air", "fatter", "hype", "mix" }));
     EXPECT_EQ (log.gestures(), 0);
 
     // DRUMS with the first option: 6V6, no hype.
@@ -271,7 +218,7 @@ TEST (TarnelEditor, APickInTheSourcePanelWritesTheSixSuggestionsInOrderWithoutAG
     panel.mouseUp (mouseEventAt (panel, chip.x, chip.y));
 
     EXPECT_EQ (log.valueChanges(),
-               juce::StringArray ({ "subsource", "tube", "saturation", "air", "fatter", "hype", "mix" }));
+               Events ({ "subsource", "tube", "saturation", "air", "fatter", "hype", "mix" }));
     EXPECT_EQ (log.gestures(), 0);
     EXPECT_EQ (plainValue (processor, "tube"), 4.0f);
     EXPECT_EQ (plainValue (processor, "saturation"), 35.0f);
@@ -321,7 +268,7 @@ TEST (TarnelEditor, SnapshotStartOpensTheSourcePanelOnDrumsWithoutThePreset)
     EXPECT_EQ (plainValue (processor, "source"), 5.0f);
     EXPECT_EQ (editor->sourcePanel.optionNames, juce::StringArray ({ "OH", "DRUM BUSS", "FULL DRUMS" }));
 
-    EXPECT_EQ (log.valueChanges(), juce::StringArray ({ "source" }));
+    EXPECT_EQ (log.valueChanges(), Events ({ "source" }));
     EXPECT_EQ (log.gestures(), 0);
     EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
     EXPECT_EQ (plainValue (processor, "mix"), 70.0f);

@@ -1,6 +1,7 @@
 #include "editor/TnKnob.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/common/ComponentTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,33 +9,6 @@
 
 namespace
 {
-// Counts what the host hears from the processor.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostLog() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-
-    juce::AudioProcessor& processor;
-    int changes = 0, begins = 0, ends = 0;
-};
-
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> p (x, y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, p, now, clicks, false };
-}
-
-float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
-
-void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
-
 bool nearPointerColour (juce::Colour c)
 {
     return std::abs (c.getRed() - 0xf2) <= 6 && std::abs (c.getGreen() - 0xe8) <= 6 && std::abs (c.getBlue() - 0xd5) <= 6;
@@ -102,18 +76,18 @@ TEST (TnKnob, DoubleClickOrAltClickReturnsToThePlainValue)
 
         if (c.altClick)
         {
-            const auto press = mouseAt (knob.slider, 30, 30, juce::ModifierKeys::altModifier);
+            const auto press = mouseEventAt (knob.slider, 30, 30, juce::ModifierKeys::altModifier);
             knob.slider.mouseDown (press);
             knob.slider.mouseUp (press);
         }
         else
         {
-            knob.slider.mouseDoubleClick (mouseAt (knob.slider, 30, 30, {}, 2));
+            knob.slider.mouseDoubleClick (mouseEventAt (knob.slider, 30, 30, {}, 2));
         }
 
         EXPECT_NEAR (plainValue (parameter), c.doubleClickValue, 1e-4);
-        EXPECT_EQ (log.begins, 1);
-        EXPECT_EQ (log.ends, 1);
+        EXPECT_EQ (log.count ("begin"), 1);
+        EXPECT_EQ (log.count ("end"), 1);
     }
 }
 
@@ -126,22 +100,22 @@ TEST (TnKnob, ADragIsOneGestureAndStopsAtTheEnd)
     HostLog log (processor);
 
     auto& slider = knob.slider;
-    slider.mouseDown (mouseAt (slider, 30, 30));
+    slider.mouseDown (mouseEventAt (slider, 30, 30));
 
     // Up turns the knob up; far beyond the end it stays at the maximum rather than wrapping.
     for (float y : { 20.0f, 0.0f, -100.0f, -400.0f, -2000.0f })
     {
-        slider.mouseDrag (mouseAt (slider, 30, y));
-        EXPECT_EQ (log.begins, 1);
-        EXPECT_EQ (log.ends, 0);
+        slider.mouseDrag (mouseEventAt (slider, 30, y));
+        EXPECT_EQ (log.count ("begin"), 1);
+        EXPECT_EQ (log.count ("end"), 0);
     }
 
     EXPECT_FLOAT_EQ (plainValue (saturation), 100.0f);
-    slider.mouseUp (mouseAt (slider, 30, -2000));
+    slider.mouseUp (mouseEventAt (slider, 30, -2000));
 
-    EXPECT_EQ (log.begins, 1);
-    EXPECT_EQ (log.ends, 1);
-    EXPECT_GE (log.changes, 2);
+    EXPECT_EQ (log.count ("begin"), 1);
+    EXPECT_EQ (log.count ("end"), 1);
+    EXPECT_GE (log.count ("set"), 2);
     EXPECT_FLOAT_EQ (plainValue (saturation), 100.0f);
 }
 
@@ -163,9 +137,9 @@ TEST (TnKnob, HostAutomationTurnsTheKnobWithoutAGesture)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_NEAR (knob.slider.getValue(), 45.0, 1e-4);
 
-    EXPECT_EQ (log.begins, 0);
-    EXPECT_EQ (log.ends, 0);
-    EXPECT_EQ (log.changes, 2); // only the host's own two moves; the knob does not echo them
+    EXPECT_EQ (log.count ("begin"), 0);
+    EXPECT_EQ (log.count ("end"), 0);
+    EXPECT_EQ (log.count ("set"), 2); // only the host's own two moves; the knob does not echo them
 }
 
 TEST (TnKnob, TinyKnobsPaintAndKeepATwoPixelPointer)

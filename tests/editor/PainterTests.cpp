@@ -16,16 +16,6 @@ juce::Image drawn (int w, int h, const std::function<void (juce::Graphics&)>& dr
     return image;
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 bool isBlank (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)

@@ -1,6 +1,7 @@
 #include "editor/TnSource.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/common/ComponentTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,52 +10,6 @@
 
 namespace
 {
-// What the host hears, in order: "begin source", "set source 3", "end source".
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostLog() override { processor.removeListener (this); }
-
-    std::string idOf (int index) const
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        return p != nullptr ? p->paramID.toStdString() : "?";
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        events.push_back ("set " + idOf (index) + " " + juce::String (p->convertFrom0to1 (value)).toStdString());
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ("begin " + idOf (index));
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ("end " + idOf (index));
-    }
-
-    juce::AudioProcessor& processor;
-    std::vector<std::string> events;
-};
-
-using Events = std::vector<std::string>;
-
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> p (x, y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, p, now, 1, false };
-}
-
-float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
-
-void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
-
 // A panel at the product's size with counters on its callbacks.
 struct Panel
 {
@@ -67,7 +22,7 @@ struct Panel
         panel.onOpenChanged = [this] { ++openChanges; };
     }
 
-    void click (float x, float y) { panel.mouseUp (mouseAt (panel, x, y)); }
+    void click (float x, float y) { panel.mouseUp (mouseEventAt (panel, x, y)); }
 
     void openIt()
     {
@@ -213,16 +168,16 @@ TEST (TnSource, TurningTheKnobRebuildsOptionsAndPicksOnRelease)
     HostLog log (t.processor);
 
     auto& slider = t.panel.knob.slider;
-    slider.mouseDown (mouseAt (slider, 44.0f, 44.0f));
+    slider.mouseDown (mouseEventAt (slider, 44.0f, 44.0f));
     // 250 px turn the whole way; 125 px up is half of it, three sources on.
-    slider.mouseDrag (mouseAt (slider, 44.0f, 20.0f));
-    slider.mouseDrag (mouseAt (slider, 44.0f, -81.0f));
+    slider.mouseDrag (mouseEventAt (slider, 44.0f, 20.0f));
+    slider.mouseDrag (mouseEventAt (slider, 44.0f, -81.0f));
 
     EXPECT_EQ (plainValue (t.sourceParameter), 4.0f);
     EXPECT_EQ (t.panel.optionNames, names ({ "SINGLE", "MALE", "FEMALE", "BV" }));
     EXPECT_EQ (t.picks, 0);
 
-    slider.mouseUp (mouseAt (slider, 44.0f, -81.0f));
+    slider.mouseUp (mouseEventAt (slider, 44.0f, -81.0f));
     EXPECT_EQ (t.picks, 1);
     EXPECT_EQ (plainValue (t.optionParameter), 1.0f);
 
@@ -295,9 +250,9 @@ TEST (TnSource, LayoutScalesWithTheWidth)
 
     // The title box scales too, to (98, -8, 200, 28): inside the unscaled box is not enough.
     t.openIt();
-    t.panel.mouseUp (mouseAt (t.panel, 60.0f, 5.0f));
+    t.panel.mouseUp (mouseEventAt (t.panel, 60.0f, 5.0f));
     EXPECT_TRUE (t.panel.open);
-    t.panel.mouseUp (mouseAt (t.panel, 297.0f, 19.0f));
+    t.panel.mouseUp (mouseEventAt (t.panel, 297.0f, 19.0f));
     EXPECT_FALSE (t.panel.open);
 }
 
@@ -361,16 +316,16 @@ TEST (TnSource, HoverOnlyWhileOpen)
     Panel t (1.0f);
     const auto chip = t.panel.optionBounds[1];
 
-    t.panel.mouseMove (mouseAt (t.panel, chip.getCentreX(), chip.getCentreY()));
+    t.panel.mouseMove (mouseEventAt (t.panel, chip.getCentreX(), chip.getCentreY()));
     EXPECT_EQ (t.panel.hoverOption, -1);
 
     t.openIt();
-    t.panel.mouseMove (mouseAt (t.panel, chip.getCentreX(), chip.getCentreY()));
+    t.panel.mouseMove (mouseEventAt (t.panel, chip.getCentreX(), chip.getCentreY()));
     EXPECT_EQ (t.panel.hoverOption, 1);
-    t.panel.mouseMove (mouseAt (t.panel, 5.0f, 100.0f));
+    t.panel.mouseMove (mouseEventAt (t.panel, 5.0f, 100.0f));
     EXPECT_EQ (t.panel.hoverOption, -1);
-    t.panel.mouseMove (mouseAt (t.panel, chip.getCentreX(), chip.getCentreY()));
-    t.panel.mouseExit (mouseAt (t.panel, 300.0f, 100.0f));
+    t.panel.mouseMove (mouseEventAt (t.panel, chip.getCentreX(), chip.getCentreY()));
+    t.panel.mouseExit (mouseEventAt (t.panel, 300.0f, 100.0f));
     EXPECT_EQ (t.panel.hoverOption, -1);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/common/ComponentTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,60 +13,6 @@
 
 namespace
 {
-// What the host hears, in order: "begin tube", "set tube 3", "end tube".
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostLog() override { processor.removeListener (this); }
-
-    std::string idOf (int index) const
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        return p != nullptr ? p->paramID.toStdString() : "?";
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        events.push_back ("set " + idOf (index) + " " + juce::String (p->convertFrom0to1 (value)).toStdString());
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ("begin " + idOf (index));
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ("end " + idOf (index));
-    }
-
-    juce::AudioProcessor& processor;
-    std::vector<std::string> events;
-};
-
-using Events = std::vector<std::string>;
-
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> p (x, y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, p, now, 1, false };
-}
-
-void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 // Six chips 40 x 16 in a row, 4 apart, starting at x = 2.
 void layOutChips (tnui::TnTubeChips& chips)
 {
@@ -101,7 +48,7 @@ TEST (TubeChips, APressSelectsItsTubeAsOneGesture)
         chips.powered = c.powered;
 
         HostLog log (processor);
-        chips.mouseDown (mouseAt (chips, c.x, 10.0f));
+        chips.mouseDown (mouseEventAt (chips, c.x, 10.0f));
         EXPECT_EQ (log.events, c.expected);
     }
 }
@@ -181,12 +128,12 @@ TEST (TubeChips, HoverFollowsTheMouseAndClearsOnExit)
     tnui::TnTubeChips chips (tubeNames, *processor.apvts.getParameter ("tube"));
     layOutChips (chips);
 
-    chips.mouseMove (mouseAt (chips, 2.0f + 44.0f * 2 + 5.0f, 8.0f));
+    chips.mouseMove (mouseEventAt (chips, 2.0f + 44.0f * 2 + 5.0f, 8.0f));
     EXPECT_EQ (chips.hoverIndex, 2);
-    chips.mouseMove (mouseAt (chips, 43.0f, 8.0f));
+    chips.mouseMove (mouseEventAt (chips, 43.0f, 8.0f));
     EXPECT_EQ (chips.hoverIndex, -1);
-    chips.mouseMove (mouseAt (chips, 50.0f, 8.0f));
-    chips.mouseExit (mouseAt (chips, 50.0f, 30.0f));
+    chips.mouseMove (mouseEventAt (chips, 50.0f, 8.0f));
+    chips.mouseExit (mouseEventAt (chips, 50.0f, 30.0f));
     EXPECT_EQ (chips.hoverIndex, -1);
 }
 
@@ -209,17 +156,17 @@ void checkReleaseToggles (const char* id)
 
     // Releases outside: the right and bottom edges and beyond the top-left.
     for (auto p : { juce::Point<float> (60.0f, 10.0f), { 10.0f, 30.0f }, { -0.5f, 10.0f }, { 10.0f, -1.0f } })
-        widget.mouseUp (mouseAt (widget, p.x, p.y));
+        widget.mouseUp (mouseEventAt (widget, p.x, p.y));
 
     EXPECT_TRUE (log.events.empty());
     EXPECT_EQ (widget.on, startsOn);
 
-    widget.mouseUp (mouseAt (widget, 59.5f, 29.5f));
+    widget.mouseUp (mouseEventAt (widget, 59.5f, 29.5f));
     EXPECT_EQ (log.events, Events ({ "begin " + name, set + (startsOn ? "0" : "1"), "end " + name }));
     EXPECT_EQ (widget.on, ! startsOn);
 
     log.events.clear();
-    widget.mouseUp (mouseAt (widget, 0.0f, 0.0f));
+    widget.mouseUp (mouseEventAt (widget, 0.0f, 0.0f));
     EXPECT_EQ (log.events, Events ({ "begin " + name, set + (startsOn ? "1" : "0"), "end " + name }));
     EXPECT_EQ (widget.on, startsOn);
 
@@ -246,7 +193,7 @@ TEST (Neon, UnpoweredNeonNeverGlows)
 
     // Hype can be switched while the effect is off; it just does not light.
     neon.powered = false;
-    neon.mouseUp (mouseAt (neon, 50.0f, 14.0f));
+    neon.mouseUp (mouseEventAt (neon, 50.0f, 14.0f));
     EXPECT_TRUE (neon.on);
     EXPECT_TRUE (sameImage (paintComponent (neon), off));
 

@@ -2,6 +2,7 @@
 #include "kit/HxFonts.h"
 #include "kit/HxLookAndFeel.h"
 #include "kit/HxPrimitives.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@ juce::Image drawn (int w, int h, juce::Colour background, const std::function<vo
     juce::Graphics g (image);
     draw (g);
     return image;
-}
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 TEST (KitPrimitives, InnerShadowAlphaIsClampedToOpaque)
