@@ -140,49 +140,58 @@ void expectPowerLook (TarnelEditor& editor, bool powered)
         EXPECT_NEAR (knob->slider.getAlpha(), powered ? 1.0f : 0.5f, 1.0f / 255.0f); // stored as a byte
 }
 
-TEST (TarnelEditor, OpenedWhileOffShowsTheUnpoweredLookAfterOneTick)
+struct PowerCase
+{
+    const char* what;
+    float rawWhenOpened;
+    std::vector<float> rawBetweenTicks; // stored, in order, after the first tick
+    bool lookAfterFirstTick;
+    bool lookAfterSecondTick;
+};
+
+// "Power" as the editor's tick sees it: the raw value, read once per tick.
+const PowerCase powerCases[] = {
+    { "opened while off", 0.0f, {}, false, false },
+    { "switched on again", 0.0f, { 1.0f }, false, true },
+    { "exactly half counts as off", 1.0f, { 0.5f }, true, false },
+    { "just above half is on", 0.0f, { 0.51f }, false, true },
+    { "off and on again between two ticks", 1.0f, { 0.0f, 1.0f }, true, true },
+};
+
+TEST (TarnelEditor, PowerLookFollowsTheRawPowerValueOnTheTick)
+{
+    for (const auto& c : powerCases)
+    {
+        SCOPED_TRACE (c.what);
+        TarnelTubeProcessor processor;
+        auto& raw = *processor.apvts.getRawParameterValue ("power");
+        raw.store (c.rawWhenOpened);
+
+        auto editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+        expectPowerLook (*editor, true); // nothing changes before the first tick
+
+        editor->tick();
+        expectPowerLook (*editor, c.lookAfterFirstTick);
+
+        for (float value : c.rawBetweenTicks)
+            raw.store (value);
+
+        editor->tick();
+        expectPowerLook (*editor, c.lookAfterSecondTick);
+    }
+}
+
+TEST (TarnelEditor, PowerLampFollowsItsParameterNotTheTick)
 {
     TarnelTubeProcessor processor;
     setPlain (processor, "power", 0.0f);
     auto editor = openEditor (processor);
     ASSERT_NE (editor, nullptr);
-
-    expectPowerLook (*editor, true); // nothing changes before the first tick
-    editor->tick();
-    expectPowerLook (*editor, false);
-    EXPECT_FALSE (editor->powerLamp.on);
+    EXPECT_FALSE (editor->powerLamp.on); // before any tick
 
     setPlain (processor, "power", 1.0f);
-    editor->tick();
-    expectPowerLook (*editor, true);
-}
-
-TEST (TarnelEditor, PowerAtExactlyHalfCountsAsOff)
-{
-    TarnelTubeProcessor processor;
-    auto editor = openEditor (processor);
-    ASSERT_NE (editor, nullptr);
-
-    processor.apvts.getRawParameterValue ("power")->store (0.5f);
-    editor->tick();
-    expectPowerLook (*editor, false);
-
-    processor.apvts.getRawParameterValue ("power")->store (0.51f);
-    editor->tick();
-    expectPowerLook (*editor, true);
-}
-
-TEST (TarnelEditor, OffAndOnAgainBetweenTwoTicksChangesNothing)
-{
-    TarnelTubeProcessor processor;
-    auto editor = openEditor (processor);
-    ASSERT_NE (editor, nullptr);
-    editor->tick();
-
-    setPlain (processor, "power", 0.0f);
-    setPlain (processor, "power", 1.0f);
-    editor->tick();
-    expectPowerLook (*editor, true);
+    EXPECT_TRUE (editor->powerLamp.on);
 }
 
 TEST (TarnelEditor, APickInTheSourcePanelWritesTheSixSuggestionsInOrderWithoutAGesture)
