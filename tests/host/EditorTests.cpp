@@ -1,0 +1,419 @@
+// The editor as a VST3 host meets it: made through the plug-in's view, shown
+// in a window of the host's, resized through the host's frame, and looked at
+// through the X server. On Linux the plug-in draws into its own window,
+// embedded in the host's, so a host-side component snapshot shows only the
+// host's black backdrop; the pixels are read back from the screen instead.
+#include "MessageThread.h"
+#include "PluginFixture.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace hosttest;
+
+namespace
+{
+constexpr int designWidth = 1200;
+constexpr int designHeight = 560;
+
+// The input meter's dial on the face, at the design size.
+const juce::Rectangle<int> inputMeterArea { 117, 139, 153, 90 };
+
+struct Size
+{
+    int width = 0, height = 0;
+
+    Size() = default;
+    Size (int w, int h) : width (w), height (h) {}
+    explicit Size (juce::Rectangle<int> r) : width (r.getWidth()), height (r.getHeight()) {}
+
+    bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+};
+
+void PrintTo (const Size& s, std::ostream* os)
+{
+    *os << s.width << " x " << s.height;
+}
+
+const Size designSize { designWidth, designHeight };
+
+void pause (int milliseconds)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    drainMessages();
+}
+
+// A host's plug-in window: unmanaged, so the window manager neither moves,
+// decorates nor shrinks it to the screen; it follows the editor's size.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Component& editorToShow) : editor (editorToShow)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    ::Window windowId() const { return (::Window) (juce::pointer_sized_uint) getPeer()->getNativeHandle(); }
+
+private:
+    juce::Component& editor;
+};
+
+class XConnection
+{
+public:
+    XConnection() : display (XOpenDisplay (nullptr)) {}
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* const display;
+};
+
+int maskShift (unsigned long mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0)
+    {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// What the screen shows of an area of a window, the windows inside it included.
+juce::Image grab (::Window window, juce::Rectangle<int> area)
+{
+    XConnection x;
+    if (x.display == nullptr)
+        return {};
+
+    // Reading beyond the window is a fatal X error, so a short window gives no picture.
+    XWindowAttributes attributes {};
+    XSync (x.display, False);
+    if (XGetWindowAttributes (x.display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || ! juce::Rectangle<int> (attributes.width, attributes.height).contains (area))
+        return {};
+
+    XImage* pixels = XGetImage (x.display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    const int rs = maskShift (pixels->red_mask), gs = maskShift (pixels->green_mask), bs = maskShift (pixels->blue_mask);
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x0 = 0; x0 < area.getWidth(); ++x0)
+            {
+                const unsigned long p = XGetPixel (pixels, x0, y);
+                out.setPixelColour (x0, y, juce::Colour ((juce::uint8) ((p & pixels->red_mask) >> rs),
+                                                         (juce::uint8) ((p & pixels->green_mask) >> gs),
+                                                         (juce::uint8) ((p & pixels->blue_mask) >> bs)));
+            }
+    }
+    XDestroyImage (pixels);
+    return image;
+}
+
+// Size of the one window the plug-in made inside the host's embedding window.
+Size pluginWindowSize (unsigned long embeddingWindow)
+{
+    XConnection x;
+    if (x.display == nullptr)
+        return {};
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Size size;
+    XSync (x.display, False);
+    if (XQueryTree (x.display, (::Window) embeddingWindow, &root, &parent, &children, &count) != 0 && count == 1)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (x.display, children[0], &attributes) != 0)
+            size = Size (attributes.width, attributes.height);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return size;
+}
+
+// Standard deviation of the grey level, 0..1.
+double spread (const juce::Image& image)
+{
+    double sum = 0.0, squares = 0.0;
+    const double n = (double) image.getWidth() * image.getHeight();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const double v = image.getPixelAt (x, y).getPerceivedBrightness();
+            sum += v;
+            squares += v * v;
+        }
+    const double mean = sum / n;
+    return std::sqrt (juce::jmax (0.0, squares / n - mean * mean));
+}
+
+// Pixels whose colour differs by more than a trace in any channel.
+int changedPixels (const juce::Image& a, const juce::Image& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
+                || std::abs (p.getBlue() - q.getBlue()) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+juce::File shotFile (const juce::String& name)
+{
+    const juce::File folder (TT_EDITOR_SHOTS);
+    folder.createDirectory();
+    return folder.getChildFile (name + ".png");
+}
+
+// Saves the picture for a person to look at, and says where.
+void keep (const juce::Image& image, const juce::String& name)
+{
+    const auto file = shotFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (stream.openedOk() && png.writeImageToStream (image, stream))
+        std::cout << "editor picture: " << file.getFullPathName() << std::endl;
+    else
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+}
+
+class HostedEditor : public PreparedPluginFixture<>
+{
+protected:
+    void SetUp() override
+    {
+        // The editor's update check stays on this machine: its files in the
+        // build folder, its feed on a closed local port.
+        const auto updates = juce::File (TT_EDITOR_SHOTS).getSiblingFile ("editor-updates");
+        ::setenv ("HALVERN_UPDATE_DIR", updates.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("HALVERN_UPDATE_FEED", "http://127.0.0.1:9/feed.json", 1);
+        PreparedPluginFixture<>::SetUp();
+    }
+
+    void TearDown() override
+    {
+        close();
+        PreparedPluginFixture<>::TearDown();
+    }
+
+    // Asks the plug-in for its editor, as a host does when the user opens it.
+    void open()
+    {
+        editor.reset (onMessageThread ([this] { return plugin->createEditorIfNeeded(); }));
+    }
+
+    // Puts the editor in a window on the screen and lets the plug-in attach and paint.
+    void show()
+    {
+        onMessageThread ([this] { window = std::make_unique<HostWindow> (*editor); });
+        pause (600);
+    }
+
+    // The editor goes before the plug-in, as in any host.
+    void close()
+    {
+        onMessageThread ([this] {
+            window.reset();
+            editor.reset();
+        });
+    }
+
+    Size editorSize()
+    {
+        return Size (onMessageThread ([this] { return editor->getLocalBounds(); }));
+    }
+
+    // The host's embedding child of the editor, which holds the plug-in's own window.
+    Size embeddingSize()
+    {
+        return Size (onMessageThread ([this] {
+            auto* embedding = editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr;
+            return embedding != nullptr ? embedding->getLocalBounds() : juce::Rectangle<int>();
+        }));
+    }
+
+    Size pluginWindow()
+    {
+        return pluginWindowSize (onMessageThread ([this]() -> unsigned long {
+            auto* embedding = editor->getNumChildComponents() > 0
+                                  ? dynamic_cast<juce::XEmbedComponent*> (editor->getChildComponent (0)) : nullptr;
+            return embedding != nullptr ? embedding->getHostWindowID() : 0;
+        }));
+    }
+
+    void request (int width, int height)
+    {
+        onMessageThread ([&] { editor->setSize (width, height); });
+        pause (300);
+    }
+
+    juce::Image face (juce::Rectangle<int> area = { designWidth, designHeight })
+    {
+        drainMessages();
+        return grab (onMessageThread ([this] { return window->windowId(); }), area);
+    }
+
+    // A loud sine at about the pace a playing host sends it, in blocks no
+    // longer than the prepared 256.
+    void play (int milliseconds)
+    {
+        const auto tenMilliseconds = sine (2, 480, 48000.0, 200.0, 0.5f);
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+        {
+            run (*plugin, tenMilliseconds, 240);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (HostedEditor, OpensAtTheDesignSizeBeforeAndAfterItIsShown)
+{
+    ASSERT_TRUE (onMessageThread ([this] { return plugin->hasEditor(); }));
+    open();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editorSize(), designSize);
+
+    show();
+    EXPECT_EQ (editorSize(), designSize);
+    EXPECT_EQ (embeddingSize(), designSize);
+    EXPECT_EQ (pluginWindow(), designSize);
+}
+
+struct SizeCase
+{
+    const char* label;
+    int requestWidth, requestHeight;
+    int width, height;  // what the editor must take, within a pixel
+};
+
+// Each request starts from where the previous one left the editor.
+const SizeCase sizeCases[] = {
+    { "smallest", 720, 336, 720, 336 },
+    { "largest", 1800, 840, 1800, 840 },
+    { "design size again", 1200, 560, 1200, 560 },
+    { "too large", 3000, 1400, 1800, 840 },
+    { "too small", 400, 187, 720, 336 },
+    { "too tall for its width", 1000, 800, 1000, 467 },
+    { "too wide for its height", 1500, 400, 857, 400 },
+    { "wide and tall beyond the limits", 2400, 300, 720, 336 },
+};
+
+TEST_F (HostedEditor, ResizeRequestsAreHeldToTheLimitsAtTheFixedRatio)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (c.label);
+        request (c.requestWidth, c.requestHeight);
+
+        const auto size = editorSize();
+        EXPECT_NEAR (size.width, c.width, 1);
+        EXPECT_NEAR (size.height, c.height, 1);
+        // A plug-in that refused to resize would leave its own window at the old size.
+        EXPECT_EQ (embeddingSize(), size);
+        EXPECT_EQ (pluginWindow(), size);
+    }
+}
+
+TEST_F (HostedEditor, ShowsAFaceThatChangesWithPowerAndComesBack)
+{
+    auto& power = parameter ("Power");
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    const auto on = face();
+    ASSERT_TRUE (on.isValid()) << "the editor's window is smaller than its design size";
+    keep (on, "hosted-power-on");
+    EXPECT_GT (spread (on), 0.05) << "the face is one flat colour";
+
+    setFromHost (power, 0.0f);
+    pause (800);
+    const auto off = face();
+    keep (off, "hosted-power-off");
+    EXPECT_GT (spread (off), 0.05) << "the face is one flat colour";
+    const int pixels = designWidth * designHeight;
+    EXPECT_GT (changedPixels (on, off), pixels / 50) << "the face hardly shows that the power is off";
+
+    setFromHost (power, 1.0f);
+    pause (800);
+    EXPECT_LT (changedPixels (on, face()), pixels / 500) << "the face did not come back when the power came on";
+}
+
+TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    const auto rest = face (inputMeterArea);
+    ASSERT_TRUE (rest.isValid()) << "the editor's window is smaller than its design size";
+    pause (300);
+    EXPECT_EQ (changedPixels (rest, face (inputMeterArea)), 0) << "the input meter moves without audio";
+
+    play (800);
+    const auto playing = face (inputMeterArea);
+    keep (rest.rescaled (rest.getWidth() * 2, rest.getHeight() * 2), "hosted-input-meter-silent");
+    keep (playing.rescaled (playing.getWidth() * 2, playing.getHeight() * 2), "hosted-input-meter-playing");
+    EXPECT_GT (changedPixels (rest, playing), 60) << "the input needle did not move with a -6 dBFS sine";
+}
+
+TEST_F (HostedEditor, CanBeClosedWhileThePluginPlaysOnAndOpenedAgain)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+    close();
+
+    // What the closed editor listened to keeps changing.
+    setFromHost (parameter ("Saturation"), 0.9f);
+    setFromHost (parameter ("Power"), 0.0f);
+    play (200);
+    setFromHost (parameter ("Power"), 1.0f);
+    play (200);
+    pause (200);
+
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+    ASSERT_EQ (editorSize(), designSize);
+    EXPECT_GT (spread (face()), 0.05) << "the reopened face is one flat colour";
+}
+} // namespace
