@@ -2,6 +2,7 @@
 
 #include "update/FeedRules.h"
 #include "update/JsonObject.h"
+#include "update/JsonText.h"
 #include "update/RedirectRule.h"
 #include "update/UpdateFiles.h"
 
@@ -85,8 +86,10 @@ void Service::Fetcher::run()
 
     if (error.isEmpty())
     {
-        feed = juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
-                                                          static_cast<int> (body.getSize())));
+        // "feed.json" keeps the feed one level down, and must stay readable.
+        feed = parseJsonText (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
+                                                      static_cast<int> (body.getSize())),
+                              maxJsonDepth - 1);
 
         if (! isValidFeed (feed))
             error = "The update feed could not be read.";

@@ -2,6 +2,7 @@
 
 #include "platform/Compat.h"
 #include "update/JsonObject.h"
+#include "update/JsonText.h"
 
 namespace hvupdate
 {
@@ -72,7 +73,7 @@ juce::var readJsonFile (const juce::File& file)
     if (file.getSize() > maxReadableFileBytes)
         return {};
 
-    return juce::JSON::parse (file.loadFileAsString());
+    return parseJsonText (file.loadFileAsString());
 }
 
 void writeJsonFile (const juce::File& file, const juce::var& value)

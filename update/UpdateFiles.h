@@ -29,7 +29,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedStateLock)
 };
 
-// The file's JSON value; void when missing, over 2 MiB or not JSON.
+// The file's JSON value; void when missing, over 2 MiB, nested too deep or not JSON.
 juce::var readJsonFile (const juce::File& file);
 
 // Writes the value as JSON through a hidden temporary file that replaces the target.

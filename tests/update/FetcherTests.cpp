@@ -26,6 +26,14 @@ std::string feedText (const char* version, size_t padToBytes = 0)
     return text;
 }
 
+// A good feed with one more top-level key; the feed itself nests 4 levels.
+std::string feedWithExtra (const char* version, const juce::String& extraJson)
+{
+    auto text = feedText (version);
+    text.insert (1, ("\"extra\": " + extraJson + ", ").toStdString());
+    return text;
+}
+
 LocalHttpServer::Response ok (std::string body)
 {
     return { 200, { { "Content-Type", "application/json" } }, std::move (body) };
@@ -54,6 +62,10 @@ const CheckCase checkCases[] = {
     { "JsonArray", "/array", "The update feed could not be read.", "1.1.0" },
     { "SchemaTwo", "/schema2", "The update feed could not be read.", "1.1.0" },
     { "NotJson", "/html", "The update feed could not be read.", "1.1.0" },
+    // "feed.json" holds the feed one level down, so a feed may nest 31 levels.
+    { "FeedNestedThirtyOneLevels", "/nested31", "", "1.3.0" },
+    { "FeedNestedThirtyTwoLevels", "/nested32", "The update feed could not be read.", "1.1.0" },
+    { "FeedNestedHundredThousandLevels", "/nested100k", "The update feed could not be read.", "1.1.0" },
     { "ThreeRedirectsFollowed", "/r3", "", "1.3.0", 1 },
     { "FourthRedirectRefused", "/r4", "The update server answered 302.", "1.1.0", 0 },
     { "RedirectToPlainHttpElsewhereRefused", "/away", "The update server answered 302.", "1.1.0", 0 },
@@ -79,6 +91,9 @@ protected:
         server.setRoute ("/array", ok ("[1, 2]"));
         server.setRoute ("/schema2", ok (juce::String (feedText ("1.3.0")).replace ("\"schema\": 1", "\"schema\": 2").toStdString()));
         server.setRoute ("/html", ok ("<html>nope</html>"));
+        server.setRoute ("/nested31", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30))));
+        server.setRoute ("/nested32", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (31))));
+        server.setRoute ("/nested100k", ok (updatetest::nestedArrays (100000).toStdString()));
         server.setRoute ("/r1", redirect (302, "/good"));
         server.setRoute ("/r2", redirect (301, server.urlFor ("/r1")));
         server.setRoute ("/r3", redirect (307, "r2"));

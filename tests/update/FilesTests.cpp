@@ -83,6 +83,49 @@ TEST_F (UpdateFiles, ReadRuleLimitsAndBadContent)
     EXPECT_TRUE (hvupdate::readJsonFile (juce::File()).isVoid());
 }
 
+struct NestingCase
+{
+    const char* label;
+    juce::String text;
+    bool readable;
+};
+
+TEST_F (UpdateFiles, NestingBeyondThirtyTwoLevelsIsRefusedBeforeParsing)
+{
+    using updatetest::nestedArrays;
+    const juce::String brackets = juce::String::repeatedString ("[{", 40);
+
+    const NestingCase cases[] = {
+        { "32 levels", nestedArrays (32), true },
+        { "33 levels", nestedArrays (33), false },
+        { "33 levels of objects", juce::String::repeatedString ("{\"a\": ", 33) + "1" + juce::String::repeatedString ("}", 33), false },
+        // About 2 MB, inside the size limit: this used to overflow the stack.
+        { "a million levels", nestedArrays (1000000), false },
+        { "brackets inside a text", "{\"k\": \"" + brackets + "\"}", true },
+        { "brackets after an escaped quote", "{\"k\": \"a\\\"" + brackets + "\", \"b\": 1}", true },
+        { "brackets inside a single-quoted text", "['\"" + brackets + "']", true },
+        { "an escaped backslash ends the text", "{\"k\": \"a\\\\\", \"d\": " + nestedArrays (40) + "}", false },
+        { "a quote inside a single-quoted text", "['\"', " + nestedArrays (40) + "]", false },
+    };
+
+    const auto file = dir.getChildFile ("nested.json");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (hvupdate::readJsonFile (file).isVoid(), ! c.readable);
+    }
+
+    // Both update files, read on the message thread by the service and the skip list.
+    const auto deep = nestedArrays (1000000);
+    ASSERT_TRUE (stateFile().replaceWithText (deep));
+    ASSERT_TRUE (feedFile().replaceWithText (deep));
+    EXPECT_TRUE (hvupdate::Service::isEnabled());
+    EXPECT_FALSE (hvupdate::Service::isSkipped ("tarneltube", "1.0.0"));
+    EXPECT_FALSE (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "0.0.1").isValid());
+}
+
 TEST_F (UpdateFiles, WrittenFilesUseCrLfAndPlainUtf8)
 {
     const auto file = dir.getChildFile ("written.json");

@@ -86,6 +86,12 @@ inline juce::String feedJson (const juce::String& version, bool critical = false
         .replace ("CRITICAL", critical ? "true" : "false");
 }
 
+// `depth` arrays, one inside the other, around `inner`.
+inline juce::String nestedArrays (int depth, const juce::String& inner = "1")
+{
+    return juce::String::repeatedString ("[", depth) + inner + juce::String::repeatedString ("]", depth);
+}
+
 // Counts finished checks and notes whether each arrived on the message thread.
 struct RecordingListener : hvupdate::Service::Listener
 {
