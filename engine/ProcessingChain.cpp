@@ -187,6 +187,18 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, power * mixTarget));
     dryWetMixer.mixWetSamples (mixerBlock);
 
+    // The mixer's dry delay interpolates with the difference of two samples,
+    // which huge finite input overflows; the NaN then stays in its state. A
+    // non-finite mix silences the chunk and starts the mixer afresh.
+    bool mixFaulty = false;
+    for (int c = 0; c < numChannels; ++c)
+        mixFaulty |= anyNonFinite (channels[c], numSamples);
+    if (mixFaulty)
+    {
+        block.clear();
+        dryWetMixer.reset();
+    }
+
     // 12. Output peak.
     blockOutputPeak = peakOf (channels, numChannels, numSamples, blockOutputPeak);
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -195,6 +199,74 @@ TEST (ProcessingChain, FaultChunkComesOutAsZeroesWhenFullyWet)
     const auto dry = run (mixed, loud, block);
     const int latency = mixed.getLatencySamples();
     EXPECT_EQ (dry[0][(size_t) latency], 3.0e38f);
+}
+
+struct HugePairCase
+{
+    const char* what;
+    std::vector<std::pair<const char*, float>> settings;
+    int block;
+    int at;  // sample of +3e38 within the faulty block; -3e38 follows two later
+    int channels;
+};
+
+float rmsOf (const Signal& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return (float) std::sqrt (sum / (double) (to - from));
+}
+
+TEST (ProcessingChain, HugeFiniteSamplesNeverMakeTheOutputNonFiniteAndTheSoundComesBack)
+{
+    // Two huge finite samples of opposite sign two apart: the dry delay's
+    // interpolator subtracts them, which overflows.
+    const HugePairCase cases[] = {
+        { "defaults", {}, 64, 10, 2 },
+        { "defaults, pair across two chunks", {}, 64, 63, 2 },
+        { "defaults, long blocks", {}, 512, 300, 2 },
+        { "mix 50", { { "mix", 50.0f } }, 64, 20, 2 },
+        { "mix 0", { { "mix", 0.0f } }, 128, 100, 2 },
+        { "power off", { { "power", 0.0f } }, 64, 5, 2 },
+        { "every stage", { { "fatter", 60.0f }, { "air", 50.0f }, { "source", 2.0f }, { "subsource", 1.0f },
+                           { "hype", 1.0f }, { "mix", 80.0f }, { "load", 1.0f } }, 64, 30, 2 },
+        { "mono", {}, 64, 40, 1 },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TarnelTubeProcessor faulty, clean;
+        for (auto* p : { &faulty, &clean })
+        {
+            for (const auto& [id, value] : c.settings)
+                setParameter (*p, id, value);
+            p->prepareToPlay (rate, c.block);
+        }
+
+        const int faultAt = c.block * 20 + c.at;
+        auto input = sine ((int) rate / 2, 220.0, rate, 0.25f);
+        const auto normal = input;
+        input[(size_t) faultAt] = 3.0e38f;
+        input[(size_t) faultAt + 2] = -3.0e38f;
+
+        const auto out = run (faulty, input, c.block, c.channels);
+        const auto reference = run (clean, normal, c.block, c.channels);
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto& x = out[(size_t) ch];
+            const auto nonFinite = std::count_if (x.begin(), x.end(), [] (float v) { return ! std::isfinite (v); });
+            EXPECT_EQ (nonFinite, 0) << "channel " << ch;
+        }
+
+        // Heard again at its usual level 50 ms after the fault.
+        const auto from = (size_t) (faultAt + (int) (0.05 * rate)), to = from + (size_t) (0.1 * rate);
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_NEAR (rmsOf (out[(size_t) ch], from, to), rmsOf (reference[(size_t) ch], from, to),
+                         0.1f * rmsOf (reference[(size_t) ch], from, to)) << "channel " << ch;
+        EXPECT_TRUE (std::isfinite (faulty.outputLevel.load()));
+    }
 }
 
 TEST (ProcessingChain, WithEverythingSettledTheChainIsGainTubeGainMixedWithDelayedDry)

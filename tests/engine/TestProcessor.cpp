@@ -66,7 +66,7 @@ TEST (Processor, AcceptsMonoAndStereoWithMatchingInputOnly)
 
 // Allocations made by processing blocks of several sizes after prepare, while
 // parameters move, tubes switch (also during a crossfade), the load changes,
-// power toggles and a non-finite chain output is recovered from.
+// power toggles and a non-finite chain or mixer output is recovered from.
 std::size_t allocationsWhileProcessing (int numChannels)
 {
     TarnelTubeProcessor processor;
@@ -102,6 +102,12 @@ std::size_t allocationsWhileProcessing (int numChannels)
                         buffer.setSample (c, i, d (rng));
                 if (k == 7 && rep == 0)
                     buffer.setSample (0, 0, 3.0e38f);  // overflows at +24 dB: the fault path
+                if (k == 12 && rep == 0)
+                {
+                    // overflows the mixer's dry delay: its fault path
+                    buffer.setSample (0, 10, 3.0e38f);
+                    buffer.setSample (0, 12, -3.0e38f);
+                }
                 allocations::startCounting();
                 processor.processBlock (buffer, midi);
                 allocated += allocations::stopCounting();
