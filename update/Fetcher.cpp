@@ -108,11 +108,21 @@ void Service::Fetcher::run()
 
         if (error.isEmpty())
         {
-            object->setProperty ("fetchedAt", now);
-            object->setProperty ("feed", feed);
+            auto withFeed = record.clone();
+            withFeed.getDynamicObject()->setProperty ("fetchedAt", now);
+            withFeed.getDynamicObject()->setProperty ("feed", feed);
+
+            // A feed too large to keep in "feed.json" counts as too large: the
+            // attempt is still recorded, so the next start does not check at once.
+            if (! writeJsonFile (feedFile, withFeed))
+            {
+                error = "The update feed is unexpectedly large.";
+                feed = juce::var();
+            }
         }
 
-        writeJsonFile (feedFile, record);
+        if (error.isNotEmpty())
+            writeJsonFile (feedFile, record);
     }
 
     owner.postResult (feed, error, now);

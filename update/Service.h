@@ -51,7 +51,8 @@ public:
     // The user's choices in "state.json".
     static bool isEnabled();
     static bool isSkipped (const juce::String& productId, const juce::String& offeredVersion);
-    static void setSkipped (const juce::String& productId, const juce::String& version);
+    // False when the choice could not be written to "state.json".
+    static bool setSkipped (const juce::String& productId, const juce::String& version);
 
     // Called once per check by the fetcher thread.
     void postResult (const juce::var& feed, const juce::String& error, juce::int64 timeMs);

@@ -23,10 +23,10 @@ bool Service::isSkipped (const juce::String& productId, const juce::String& offe
     return recorded.isNotEmpty() && compareVersions (recorded, offeredVersion) >= 0;
 }
 
-void Service::setSkipped (const juce::String& productId, const juce::String& version)
+bool Service::setSkipped (const juce::String& productId, const juce::String& version)
 {
     if (productId.isEmpty())
-        return;
+        return false;
 
     const ScopedStateLock stateLock;
     const auto stateFile = getStateFile();
@@ -37,6 +37,6 @@ void Service::setSkipped (const juce::String& productId, const juce::String& ver
 
     auto skipped = getOrCreateObjectProperty (*state.getDynamicObject(), "skipped");
     skipped.getDynamicObject()->setProperty (juce::Identifier (productId), version);
-    writeJsonFile (stateFile, state);
+    return writeJsonFile (stateFile, state);
 }
 } // namespace hvupdate

@@ -76,9 +76,20 @@ juce::var readJsonFile (const juce::File& file)
     return parseJsonText (file.loadFileAsString());
 }
 
-void writeJsonFile (const juce::File& file, const juce::var& value)
+bool writeJsonFile (const juce::File& file, const juce::var& value)
 {
+    // The multi-line layout can be many times larger than the text that was
+    // read; a file the read rule would refuse must never replace a good one.
     const auto text = compat::toJsonUtf8 (value);
+
+    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > maxReadableFileBytes || ! isSafeJsonText (text))
+        return false;
+
+    juce::MemoryOutputStream bytes;
+
+    if (! bytes.writeText (text, false, false, "\r\n") || static_cast<juce::int64> (bytes.getDataSize()) > maxReadableFileBytes)
+        return false;
+
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     bool written = false;
 
@@ -87,15 +98,14 @@ void writeJsonFile (const juce::File& file, const juce::var& value)
 
         if (out.openedOk())
         {
-            written = out.writeText (text, false, false, "\r\n");
+            written = out.write (bytes.getData(), bytes.getDataSize());
             out.flush();
             written = written && out.getStatus().wasOk();
         }
     }
 
     // A half-written file never replaces a good one.
-    if (written)
-        temp.overwriteTargetFileWithTemporary();
+    return written && temp.overwriteTargetFileWithTemporary();
 }
 
 juce::var readState()

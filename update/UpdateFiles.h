@@ -32,8 +32,10 @@ private:
 // The file's JSON value; void when missing, over 2 MiB, nested too deep or not JSON.
 juce::var readJsonFile (const juce::File& file);
 
-// Writes the value as JSON through a hidden temporary file that replaces the target.
-void writeJsonFile (const juce::File& file, const juce::var& value);
+// Writes the value as JSON through a hidden temporary file that replaces the
+// target. False, with the old file left in place, when the text would be more
+// than readJsonFile accepts or could not be written.
+bool writeJsonFile (const juce::File& file, const juce::var& value);
 
 // "state.json" under the lock; always an object.
 juce::var readState();

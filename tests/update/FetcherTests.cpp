@@ -65,6 +65,8 @@ const CheckCase checkCases[] = {
     // "feed.json" holds the feed one level down, so a feed may nest 31 levels.
     { "FeedNestedThirtyOneLevels", "/nested31", "", "1.3.0" },
     { "FeedNestedThirtyTwoLevels", "/nested32", "The update feed could not be read.", "1.1.0" },
+    // Valid and small, but its multi-line form in "feed.json" would pass 2 MiB.
+    { "FeedTooLargeToKeep", "/grows", "The update feed is unexpectedly large.", "1.1.0" },
     { "FeedNestedHundredThousandLevels", "/nested100k", "The update feed could not be read.", "1.1.0" },
     { "ThreeRedirectsFollowed", "/r3", "", "1.3.0", 1 },
     { "FourthRedirectRefused", "/r4", "The update server answered 302.", "1.1.0", 0 },
@@ -93,6 +95,7 @@ protected:
         server.setRoute ("/html", ok ("<html>nope</html>"));
         server.setRoute ("/nested31", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30))));
         server.setRoute ("/nested32", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (31))));
+        server.setRoute ("/grows", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30, juce::String::repeatedString ("0,", 40000) + "0"))));
         server.setRoute ("/nested100k", ok (updatetest::nestedArrays (100000).toStdString()));
         server.setRoute ("/r1", redirect (302, "/good"));
         server.setRoute ("/r2", redirect (301, server.urlFor ("/r1")));

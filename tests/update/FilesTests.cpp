@@ -270,4 +270,35 @@ TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
         EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
     }
 }
+// A compact "state.json" of exactly `size` bytes with checks turned off and one
+// skip; its many short array items each take a line of their own when written.
+juce::String stateOfSize (size_t size)
+{
+    const auto text = R"({"enabled": false, "skipped": {"tarneltube": "1.2.0"}, "pad": [)"
+                    + juce::String::repeatedString ("0,", 500000) + R"(0], "fill": ")";
+    return text + juce::String::repeatedString ("x", static_cast<int> (size) - text.length() - 2) + "\"}";
+}
+
+TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
+{
+    const auto before = stateOfSize (2 * 1024 * 1024);
+    ASSERT_TRUE (stateFile().replaceWithText (before));
+    ASSERT_EQ (stateFile().getSize(), 2 * 1024 * 1024);
+    ASSERT_FALSE (hvupdate::Service::isEnabled());
+
+    EXPECT_FALSE (hvupdate::Service::setSkipped ("otherproduct", "2.0"));
+
+    EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
+    EXPECT_FALSE (hvupdate::Service::isEnabled());
+    EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
+
+    // Nesting is part of the read rule too.
+    juce::var deep (juce::Array<juce::var> {});
+
+    for (int i = 1; i < 40; ++i)
+        deep = juce::var (juce::Array<juce::var> { deep });
+
+    EXPECT_FALSE (hvupdate::writeJsonFile (stateFile(), deep));
+    EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
+}
 } // namespace
