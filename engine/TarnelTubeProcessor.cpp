@@ -111,6 +111,10 @@ const juce::String TarnelTubeProcessor::getProgramName (int index)
 
 void TarnelTubeProcessor::changeProgramName (int, const juce::String&) {}
 
+// A limit of the framework's Linux VST3 wrapper: with no editor open, its message
+// thread is a private one, and the values written here reach the host's edit
+// controller from it. The wrapper's only other route (output parameter changes)
+// serves writes made off the message thread, which programs must not make.
 void TarnelTubeProcessor::handleAsyncUpdate()
 {
     // Several hand-overs before we run collapse into one: the last wins.
