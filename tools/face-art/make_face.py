@@ -205,12 +205,20 @@ def grain_field(rng, shape, along, length):
     return 0.7 * n + 0.3 * fine
 
 
-def lathe_rings(rng, r, count=4000, period=0.7):
-    """Turned-metal rings: a 1-D noise in the radius."""
+def lathe_rings(rng, r, count=4000, step=0.25):
+    """Turned-metal rings: a 1-D noise in the radius.
+
+    Smoothed to rings of about two units and read with interpolation, so they
+    stay calm when the face is shown at half size instead of beating into
+    concentric moire against the pixel grid.
+    """
     table = rng.standard_normal(count).astype(f32)
-    table = np.convolve(table, np.ones(3) / 3, mode="same").astype(f32)
-    idx = np.clip((r / period).astype(np.int32), 0, count - 1)
-    return table[idx] / (table.std() + 1e-6)
+    sig = 0.6 / step
+    k = np.arange(-int(4 * sig), int(4 * sig) + 1)
+    g = np.exp(-0.5 * (k / sig) ** 2)
+    table = np.convolve(table, g / g.sum(), mode="same").astype(f32)
+    table /= table.std() + 1e-6
+    return np.interp(r / step, np.arange(count), table).astype(f32)
 
 
 # ---------------------------------------------------------------- hardware
@@ -291,7 +299,8 @@ def vents(s):
 
 def meter_recesses(s):
     for (x, y, w, h) in METERS:
-        recess(s, (x - 6, y - 6, x + w + 6, y + h + 4), 4, 4.5, 1.6, rgb("#0a0807"), BRIGHT_CUT)
+        # the lower lip stops at y 231, clear of the caption under the right meter
+        recess(s, (x - 6, y - 6, x + w + 6, y + h + 2), 4, 4.5, 1.6, rgb("#0a0807"), BRIGHT_CUT)
 
 
 def source_well(s, rng):
@@ -310,20 +319,55 @@ def strips(s):
     recess(s, CHIPS_PANEL, 6, 2.2, 1.2, rgb("#0d0a09"), BRIGHT_CUT)
 
 
-def screw(s, cx, cy, R, rng_angle):
+def screw(s, cx, cy, R, rng_angle, base=0.0, lift=1.0, alb="#3a3431"):
     reg = around(cx, cy, R + 2)
     d = sd_circle(reg.X, reg.Y, cx, cy, R)
     r = np.hypot(reg.X - cx, reg.Y - cy)
-    dome = 0.35 + 1.1 * np.sqrt(np.clip(1 - (r / R) ** 2, 0, 1))
+    dome = base + lift * (0.35 + 1.1 * np.sqrt(np.clip(1 - (r / R) ** 2, 0, 1)))
     # the socket is turned a little differently on every screw
     ca, sa = math.cos(rng_angle), math.sin(rng_angle)
     lx = (reg.X - cx) * ca - (reg.Y - cy) * sa
     ly = (reg.X - cx) * sa + (reg.Y - cy) * ca
     sock = cover(sd_hex(lx, ly, 0, 0, R * 0.36))
-    dome = dome - 0.9 * sock
+    dome = dome - 0.9 * lift * sock
     c = cover(d)
-    s.put(reg, c, h=s.h[reg.sl] * 0 + dome, alb=rgb("#3a3431"), ks=0.6, pw=30)
+    s.put(reg, c, h=s.h[reg.sl] * 0 + dome, alb=rgb(alb), ks=0.6, pw=30)
     s.paint(reg, sock, rgb("#050404"))
+
+
+CENTRE_PANEL = (366, 64, 834, 294)
+CENTRE_DEPTH = 0.7
+PERF_CX = (440, 760)       # midway between the panel edge and the window frame on each side
+
+
+def centre_panel(s, rng):
+    """A shallow inset plate round the tube window, held by four flush screws,
+    with a small vent perforation either side of the window."""
+    x0, y0, x1, y1 = CENTRE_PANEL
+    reg = Region(x0 - 3, y0 - 3, x1 + 3, y1 + 3)
+    d = sd_rrect(reg.X, reg.Y, x0, y0, x1, y1, 7)
+    # a fine step down, cut through the coating
+    s.h[reg.sl] -= CENTRE_DEPTH * smoothstep(0, 0.7, -d)
+    band = (smoothstep(-0.2, 0.2, -d) * (1 - smoothstep(0.5, 0.9, -d))).astype(f32)
+    s.put(reg, band, alb=SOFT_CUT, ks=0.35, pw=12)
+    s.alb[reg.sl] *= (1 - 0.08 * smoothstep(0.5, 1.5, -d))[..., None]
+    for (sx, sy) in ((x0 + 10, y0 + 10), (x1 - 10, y0 + 10), (x0 + 10, y1 - 10), (x1 - 10, y1 - 10)):
+        screw(s, sx, sy, 3.2, rng.uniform(0, math.pi), base=-CENTRE_DEPTH, lift=0.45, alb="#524b46")
+    # perforations: staggered rows of small round holes
+    cols, rows, px, py, hr = 6, 15, 5.2, 4.5, 1.2
+    cy = (y0 + y1) / 2
+    for pcx in PERF_CX:
+        gx0 = pcx - (cols - 0.5) * px / 2
+        gy0 = cy - (rows - 1) * py / 2
+        reg = Region(pcx - 22, cy - 40, pcx + 22, cy + 40)
+        X, Y = reg.X, reg.Y
+        k = np.clip(np.round((Y - gy0) / py), 0, rows - 1)
+        sh = (k % 2) * px / 2
+        j = np.clip(np.round((X - gx0 - sh) / px), 0, cols - 1)
+        dh = np.hypot(X - (gx0 + sh + j * px), Y - (gy0 + k * py)) - hr
+        s.h[reg.sl] -= 2.5 * smoothstep(0, 0.6, -dh)
+        a = s.alb[reg.sl]
+        a += (rgb("#030202") - a) * smoothstep(0.2, 0.9, -dh)[..., None]
 
 
 def tube_frame(s, rng):
@@ -340,7 +384,7 @@ def tube_frame(s, rng):
     g = box1d(box1d(box1d(g, 14, 1), 14, 1), 14, 1)
     g /= g.std() + 1e-6
     alb = rgb("#2a2421")[None, None] * (1 + 0.07 * g)[..., None]
-    s.put(reg, c, h=hh, alb=alb, ks=0.28, pw=28)
+    s.put(reg, c, h=hh - CENTRE_DEPTH, alb=alb, ks=0.28, pw=28)   # stands on the inset plate
     # the opening itself: dark, later replaced by the lit window
     s.put(reg, cover(inner), alb=rgb("#050303"))
 
@@ -414,35 +458,81 @@ def handles(s, rng):
 
 
 def power_toggle(s):
+    """Washer, hex nut and threaded bushing; the lever is painted after lighting."""
     cx, cy = TOGGLE
-    reg = around(cx, cy, 30)
+    reg = around(cx, cy, 16)
     X, Y = reg.X, reg.Y
-    metal = rgb("#5f5954")
+    metal = rgb("#6a645e")
     washer = sd_circle(X, Y, cx, cy, 13.0)
     s.put(reg, cover(washer), h=0.9 * smoothstep(0, 0.8, -washer), alb=rgb("#3c3733"), ks=0.4, pw=30)
     nut = sd_hex(X, Y, cx, cy, 8.6)
     r = np.hypot(X - cx, Y - cy)
     # chamfered corners of the nut
     nh = 0.9 + 2.8 * smoothstep(0, 1.2, -nut) - 1.1 * smoothstep(7.9, 9.9, r)
-    s.put(reg, cover(nut), h=nh, alb=metal * 0.85, ks=0.75, pw=55)
+    s.put(reg, cover(nut), h=nh, alb=metal * 0.85, ks=0.9, pw=60)
     bush = sd_circle(X, Y, cx, cy, 5.6)
-    thread = 0.12 * np.sin(r * 2 * math.pi / 0.9)
-    s.put(reg, cover(bush), h=4.6 + 1.1 * smoothstep(0, 1.0, -bush) + thread, alb=metal, ks=0.8, pw=60)
-    # bat lever, thrown up: tapers and rises toward the viewer
-    ybase, ytip = cy - 1, cy - 25
-    u = np.clip((ybase - Y) / (ybase - ytip), 0, 1)
-    rad = 3.3 - 1.2 * u
-    ax = 6.5 + 7.5 * u
-    dl = np.abs(X - cx) - rad
-    inside = (Y <= ybase) & (Y >= ytip)
-    lever_h = ax + np.sqrt(np.clip(rad ** 2 - (X - cx) ** 2, 0, None))
-    c = cover(dl) * inside
-    s.put(reg, c.astype(f32), h=lever_h, alb=metal, ks=1.1, pw=28)
-    # chrome: a sharp reflection of the room runs down the lever
-    s.sheen[reg.sl] += c * 0.45 * np.exp(-((X - cx + 0.35 * rad) / (0.22 * rad)) ** 2)
-    ball = sd_circle(X, Y, cx, ytip, 3.9)
-    bh = 14.0 + np.sqrt(np.clip(3.9 ** 2 - (X - cx) ** 2 - (Y - ytip) ** 2, 0, None))
-    s.put(reg, cover(ball), h=bh, alb=metal, ks=1.1, pw=28)
+    thread = 0.08 * np.sin(r * 2 * math.pi / 1.6)   # coarse enough to survive half size
+    s.put(reg, cover(bush), h=4.6 + 1.1 * smoothstep(0, 1.0, -bush) + thread, alb=metal, ks=1.0, pw=70)
+
+
+LEVER = (2.5, 3.1, 4.5, 23.0)   # half width at the pivot, half width at the tip, ball radius, rise
+
+
+def lever_shape(X, Y, ax, ay, bx, by, r0, r1, rb):
+    """Tapered rod from a to b with a ball at b: distance, along (0..1), across (-1..1)."""
+    vx, vy = bx - ax, by - ay
+    L2 = vx * vx + vy * vy
+    t = np.clip(((X - ax) * vx + (Y - ay) * vy) / L2, 0, 1)
+    px, py = X - (ax + t * vx), Y - (ay + t * vy)
+    rad = r0 + (r1 - r0) * t
+    L = math.sqrt(L2)
+    across = (px * -vy + py * vx) / L          # signed, positive to the right of an upward rod
+    drod = np.hypot(px, py) - rad
+    dball = np.hypot(X - bx, Y - by) - rb
+    return drod.astype(f32), dball.astype(f32), t, np.clip(-across / rad, -1, 1)
+
+
+def bat_lever(img):
+    """A chrome bat lever thrown up toward the viewer, with its soft shadow on the nut."""
+    cx, cy = TOGGLE
+    r0, r1, rb, rise = LEVER
+    reg = Region(cx - 14, cy - rise - 8, cx + 16, cy + 12)
+    X, Y = reg.X, reg.Y
+    a = img[reg.sl]
+    ay, by = cy - 0.3, cy - rise
+    # the tip stands about ten units off the nut; its shadow lands below and a little right
+    tan_el = LIGHT[2] / math.hypot(LIGHT[0], LIGHT[1])
+    sdx, sdy = -LIGHT[0] / math.hypot(LIGHT[0], LIGHT[1]), -LIGHT[1] / math.hypot(LIGHT[0], LIGHT[1])
+    off = 10.0 / tan_el
+    d1, d2, _, _ = lever_shape(X, Y, cx, ay, cx + sdx * off, by + sdy * off, r0, r1, rb)
+    sh = blur(cover(np.minimum(d1, d2) - 0.6), 1.3)
+    a *= (1 - 0.6 * sh)[..., None]
+    # dark slot in the bushing the lever comes out of
+    slot = cover(np.hypot((X - cx) / 2.6, (Y - cy - 0.4) / 1.7) - 1)
+    a += (rgb("#080606") - a) * (slot * 0.9)[..., None]
+
+    drod, dball, t, u = lever_shape(X, Y, cx, ay, cx, by, r0, r1, rb)
+    tint = np.array([1.0, 0.98, 0.95], f32)
+    # rod: a chrome cylinder, the room reflected across it, brighter toward the raised tip
+    uz = np.sqrt(np.clip(1 - u * u, 0, 1))
+    env = 0.20 + 1.0 * np.exp(-((u + 0.40) / 0.20) ** 2) + 0.40 * np.exp(-((u - 0.60) / 0.14) ** 2)
+    env -= 0.10 * np.exp(-((u - 0.12) / 0.14) ** 2)
+    env *= (0.55 + 0.45 * uz) * (0.6 + 0.4 * smoothstep(0, 0.7, t))
+    rod = env[..., None] * tint
+    c = cover(drod)
+    a += (rod - a) * c[..., None]
+    # ball: reflects the ceiling above its horizon, the dark panel below, and the light as a hot spot
+    bx, byy = cx, by
+    qx, qy = (X - bx) / rb, (Y - byy) / rb
+    qz = np.sqrt(np.clip(1 - qx * qx - qy * qy, 0, 1))
+    ry = 2 * qz * qy                          # reflected ray, y (negative = up)
+    rx, rz = 2 * qz * qx, 2 * qz * qz - 1
+    sky = 0.20 + 0.55 * smoothstep(0.1, -0.6, ry)
+    sky -= 0.10 * np.exp(-(ry / 0.12) ** 2)
+    spot = np.exp(-((rx - LIGHT[0]) ** 2 + (ry - LIGHT[1]) ** 2 + (rz - LIGHT[2]) ** 2) / 0.05)
+    ball = (sky * (0.5 + 0.5 * qz) + 1.1 * spot)[..., None] * tint
+    c = cover(dball)
+    a += (ball - a) * c[..., None]
 
 
 def lamp_bezel(s):
@@ -452,7 +542,7 @@ def lamp_bezel(s):
     r = np.hypot(X - cx, Y - cy)
     ring = r - (R + 3.6)
     phi = np.arctan2(X - cx, Y - cy)
-    knurl = 0.25 * np.sin(phi * 48) * smoothstep(R + 2.0, R + 3.2, r)
+    knurl = 0.2 * np.sin(phi * 24) * smoothstep(R + 2.0, R + 3.2, r)   # coarse enough not to alias at 100 %
     hh = 2.4 * smoothstep(0, 1.2, -ring) + knurl + 0.6 * smoothstep(R + 1.5, R + 0.5, r)
     s.put(reg, cover(ring), h=hh, alb=rgb("#6d6760"), ks=0.8, pw=50)
     s.put(reg, cover(r - R), h=1.6 + 0 * r)
@@ -523,94 +613,122 @@ def tube_window(img, rng):
         core = np.maximum(core, cover(d))
     along = np.clip((Y - fy0) / (fy1 - fy0), 0, 1)
     heat = 0.75 + 0.25 * np.sin(along * math.pi)
-    light = blur(core, 10) * 3.5 + blur(core, 28) * 2.0   # how brightly things are lit by the filaments
-
-    # cavity behind the tube, lit warm by it
-    col = rgb("#0a0605")[None, None] * np.ones_like(X)[..., None]
-    cav = np.exp(-(((X - cx) / 46) ** 2 + ((Y - 180) / 64) ** 2))
-    col += glow_colour(cav * 0.55) * 0.45
-
-    R = 30.0
-    envc = cover(sd_vsegment(X, Y, cx, 130, 400, R))
-    ex = np.clip((X - cx) / R, -1, 1)
-    col += glow_colour(light * 0.22 + cav * 0.2) * (0.08 * envc)[..., None]
+    light = blur(core, 8) * 3.2 + blur(core, 22) * 1.6   # how brightly things are lit by the filaments
 
     def put(c, colour):
         nonlocal col
         col += (colour - col) * c[..., None]
 
-    # getter: the mirror deposit on the dome, with the glow reflected at its lower rim
-    gedge = 123 + 1.3 * np.sin(X * 0.23 + 1.0) + 0.7 * np.sin(X * 0.61 + 0.3)
-    getter = smoothstep(gedge + 2.5, gedge - 2.5, Y) * envc
-    gshade = 0.05 + 0.10 * np.clip(1 - np.abs(ex + 0.35) * 1.6, 0, 1)
-    gcol = gshade[..., None] * np.array([1.0, 0.95, 0.9], f32) \
-        + glow_colour(light * 0.5 + 0.35) * (np.exp(-((Y - gedge + 3) / 3.0) ** 2) * 0.45)[..., None]
-    put(getter * 0.95, gcol)
+    # the cabinet behind the tube stays nearly black; only the glass throws a little warmth on it
+    col = rgb("#040202")[None, None] * np.ones_like(X)[..., None]
+    halo = np.exp(-(((X - cx) / 34) ** 2 + ((Y - 180) / 50) ** 2))
+    col += glow_colour(halo * 0.5 + light * 0.15) * 0.17
 
-    # back plate between the side plates, glowing from the heat right in front of it
-    c = cover(sd_rrect(X, Y, 585, 147, 615, 211, 0.8))
-    put(c, rgb("#150f0c") + glow_colour(light * 0.42) * 0.8)
-    # side plates: folded sheet metal, lit from their inner edges
-    for (a0, a1) in ((573.0, 586.5), (613.5, 627.0)):
-        c = cover(sd_rrect(X, Y, a0, 145, a1, 213, 1.2))
+    # the envelope: a cylinder with a round top; N is the glass normal
+    R, yd = 31.0, 134.0
+    denv = sd_vsegment(X, Y, cx, yd, 400, R)
+    envc = cover(denv)
+    nx = np.clip((X - cx) / R, -1, 1)
+    ny = np.clip(np.minimum((Y - yd) / R, 0), -1, 0)
+    nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
+    # inside the glass the warm light of the filaments fills the volume
+    col += glow_colour(light * 0.25 + halo * 0.3) * (0.13 * envc)[..., None]
+
+    # getter: a mirror-silver flash over the dome, thinning to a smoky edge
+    gedge = 121 + 1.2 * np.sin(X * 0.23 + 1.0) + 0.6 * np.sin(X * 0.61 + 0.3)
+    gcov = smoothstep(gedge + 3.0, gedge - 1.5, Y) * envc
+    thick = smoothstep(gedge + 1.0, gedge - 5.0, Y)
+    # a mirror shows the room: brighter toward the ceiling, dark where it turns away
+    env = 0.13 + 0.20 * np.clip(-ny * 1.3 + 0.1, 0, 1) * nz
+    env *= 0.3 + 0.7 * nz
+    env += 0.6 * np.exp(-((nx + 0.40) / 0.09) ** 2) * smoothstep(-0.99, -0.75, ny)
+    env += 0.25 * np.exp(-((nx - 0.50) / 0.06) ** 2) * smoothstep(-0.95, -0.7, ny)
+    env -= 0.07 * np.exp(-((nx - 0.05) / 0.12) ** 2)
+    silver = env[..., None] * np.array([0.93, 0.96, 1.0], f32)
+    smoke = rgb("#2a1c14") + glow_colour(light * 0.4 + 0.4) * 0.18
+    gcol = smoke + (silver - smoke) * thick[..., None]
+    put(gcov * (0.55 + 0.43 * thick), gcol)
+
+    # mica spacers: thin translucent discs across the glass, seen edge-on from the middle
+    for my in (141.0, 216.0):
+        dm = np.hypot((X - cx) / 28.5, (Y - my) / 2.6) - 1
+        c = np.clip(0.5 - dm * 28.5 * S / 6, 0, 1) * envc
+        edge = np.exp(-((dm + 0.12) / 0.12) ** 2)
+        mica = rgb("#30271f") + glow_colour(light * 0.6) * 0.55 + edge[..., None] * 0.09
+        put(c * 0.7, mica)
+
+    # back plate: the inside of the anode, lit straight on by the filaments
+    c = cover(sd_rrect(X, Y, 585, 145, 615, 213, 0.8))
+    t = np.clip(np.abs(X - cx) / 15, 0, 1)
+    back = rgb("#120c09") * (1 - 0.4 * t)[..., None] + glow_colour(light * 0.5) * (0.85 - 0.35 * t)[..., None]
+    put(c, back)
+    # side plates: dark nickel, rounded across, with a pressed rib; the inner edge catches the glow
+    for (a0, a1) in ((572.0, 586.5), (613.5, 628.0)):
+        c = cover(sd_rrect(X, Y, a0, 144, a1, 214, 1.2))
         inner = a1 if a0 < cx else a0
+        u = np.clip((X - a0) / (a1 - a0), 0, 1)
         t = np.clip(np.abs(X - inner) / (a1 - a0), 0, 1)
-        metal = (0.15 + 0.06 * np.cos(t * 7.0))[..., None] * np.array([1.0, 0.93, 0.86], f32)
-        metal = metal + glow_colour(light * (0.55 - 0.35 * t)) * 0.55
+        v = np.clip((Y - 144) / 70, 0, 1)
+        body = 0.05 + 0.11 * np.clip(np.sin(u * math.pi), 0, 1) ** 0.7 * (0.75 + 0.25 * np.sin(v * math.pi))
+        rib_x = (a0 + a1) / 2
+        body += 0.07 * np.exp(-((X - rib_x + 0.8) / 0.6) ** 2) - 0.05 * np.exp(-((X - rib_x - 0.9) / 0.6) ** 2)
+        metal = body[..., None] * np.array([1.0, 0.86, 0.72], f32)
+        metal += glow_colour(light * (0.8 - 0.5 * t)) * (0.6 * (1 - t) ** 1.2)[..., None]
         put(c, metal)
-        flange = a0 + 1.0 if a0 < cx else a1 - 1.0
-        put(cover(np.abs(X - flange) - 0.6) * c, rgb("#4a3f36") + glow_colour(light * 0.3) * 0.4)
-    # mica spacers, seen a little from above
-    for my in (137.0, 215.0):
-        c = cover(sd_rrect(X, Y, 569, my, 631, my + 5, 2.4)) * envc
-        edge = np.exp(-((Y - my - 0.8) / 0.8) ** 2)
-        mica = rgb("#3d3329") + glow_colour(light * 0.55) * 0.55 + edge[..., None] * 0.12
-        put(c * 0.8, mica)
+        flange = a1 - 0.9 if a0 < cx else a0 + 0.9
+        put(cover(np.abs(X - flange) - 0.55) * c, rgb("#3a2f27") + glow_colour(light * 0.45) * 0.5)
+    # grid: two side rods and a fine helix of wire in front of the cathode
+    gw = cover(np.abs(np.mod(Y - 148, 3.0) - 1.5) - 1.25) * cover(np.abs(X - cx) - 12.5) \
+        * smoothstep(146, 149, Y) * smoothstep(212, 209, Y)
+    put(gw * 0.28, rgb("#1a120d"))
+    for wx in (587.5, 612.5):
+        c = cover(sd_vsegment(X, Y, wx, 138, 222, 0.45))
+        put(c, rgb("#3c3129") + glow_colour(light * 0.7) * 0.55)
     # support posts and the leads down to the pins
-    for wx in (578.0, 622.0, 588.0, 612.0):
-        top, bot = (131, 250) if wx in (578.0, 622.0) else (141, 220)
-        c = cover(sd_vsegment(X, Y, wx, top, bot, 0.5))
-        put(c, rgb("#4d4035") + glow_colour(light * 0.6) * 0.6)
+    for wx in (576.0, 624.0):
+        c = cover(sd_vsegment(X, Y, wx, 131, 250, 0.55))
+        put(c, rgb("#4a3e34") + glow_colour(light * 0.4) * 0.4)
     for lx in (584.0, 594.0, 606.0, 616.0):
-        c = cover(sd_vsegment(X, Y, lx, 221, 270, 0.45)) * envc
-        put(c * 0.8, rgb("#3a3029") + glow_colour(light * 0.3) * 0.3)
+        c = cover(sd_vsegment(X, Y, lx, 219, 270, 0.45)) * envc
+        put(c * 0.7, rgb("#2e2621") + glow_colour(light * 0.3) * 0.3)
     press = cover(sd_rrect(X, Y, 580, 238, 620, 280, 6)) * envc
-    put(press * 0.2, rgb("#5a4a3e") + glow_colour(light * 0.3) * 0.4)
+    put(press * 0.15, rgb("#4a3c32") + glow_colour(light * 0.3) * 0.3)
 
     # filaments and their bloom, over everything behind the glass
-    I = core * heat * 4.2 + blur(core * heat, 1.2) * 2.4 + blur(core, 5) * 1.0 + blur(core, 16) * 0.55
+    I = core * heat * 4.2 + blur(core * heat, 1.2) * 2.4 + blur(core, 5) * 1.1 + blur(core, 16) * 0.75
     col = col + glow_colour(I) * (1 - col)
-    col += glow_colour(blur(core, 34) * 1.6) * 0.18
+    col += glow_colour(blur(core, 30) * 1.6) * 0.16
 
-    # envelope: bright thin rims where the glass is seen edge-on, and soft vertical streaks
-    rim = np.exp(-((np.abs(ex) - 0.93) / 0.035) ** 2) * envc
-    col += rim[..., None] * (0.10 + 0.22 * AMBER * np.clip(light * 0.6 + 0.3, 0, 1)[..., None])
-    col += (np.abs(ex) ** 10 * envc * 0.08)[..., None] * AMBER
-    streak = np.exp(-((ex + 0.58) / 0.10) ** 2) * envc * smoothstep(100, 160, Y)
-    col += (streak * 0.16)[..., None]
-    streak2 = np.exp(-((ex - 0.66) / 0.05) ** 2) * envc * smoothstep(110, 170, Y)
-    col += (streak2 * 0.06)[..., None]
-    dome = np.exp(-((X - 588) ** 2 / 20 + (Y - 110) ** 2 / 8)) * envc
-    col += (dome * 0.35)[..., None]
+    # the glass itself: a faint rim all round, warm where the glow reaches it, and soft highlights
+    rim = np.exp(-((denv + 0.8) / 0.55) ** 2) + 0.35 * (1 - nz) ** 3 * envc
+    warm = glow_colour(np.clip(light * 0.7 + halo * 0.6, 0, 3))
+    col += rim[..., None] * (0.07 + 0.25 * warm)
+    streak = np.exp(-((nx + 0.55) / 0.09) ** 2) * envc * smoothstep(-0.97, -0.75, ny) * smoothstep(268, 200, Y)
+    col += (streak * 0.20)[..., None]
+    streak2 = np.exp(-((nx - 0.70) / 0.05) ** 2) * envc * smoothstep(-0.9, -0.5, ny)
+    col += (streak2 * 0.05)[..., None]
+    spot = np.exp(-(((nx + 0.40) / 0.07) ** 2 + ((ny + 0.66) / 0.12) ** 2)) * envc
+    col += (spot * 0.22)[..., None]
 
     # cage rods in front of the tube
     for rx in CAGE_X:
         d = np.abs(X - rx) - 1.6
         c = cover(d)
         u = np.clip((X - rx) / 1.6, -1, 1)
-        nz = np.sqrt(1 - u * u)
-        face = 0.05 + 0.16 * np.clip(-0.3 * u + 0.9 * nz, 0, 1)
+        rz = np.sqrt(1 - u * u)
+        face = 0.04 + 0.15 * np.clip(-0.3 * u + 0.9 * rz, 0, 1)
         toward = -np.sign(rx - cx)
-        rimlit = (np.clip(u * toward, 0, 1) ** 3)[..., None] * glow_colour(light * 0.9 + 0.3) * 0.9
+        near = np.exp(-((rx - cx) / 40) ** 2)
+        rimlit = (np.clip(u * toward, 0, 1) ** 3)[..., None] * glow_colour(light * 0.9 + 0.2 + 0.3 * near) * 0.8
         rod = rgb("#3a3230") * face[..., None] / 0.2 + rimlit
         col += (rod - col) * c[..., None]
 
     # the pane: a faint veil, shadow under the top of the frame, two diagonal reflections
-    col = col * 0.96 + 0.012
+    col = col * 0.97 + 0.006
     top_shadow = smoothstep(y + 12, y, Y) * 0.55 + smoothstep(x + 6, x, X) * 0.25 + smoothstep(x + w - 6, x + w, X) * 0.2
     col *= (1 - np.clip(top_shadow, 0, 0.7))[..., None]
     diag = (X - x) + 0.55 * (Y - y)
-    refl = np.exp(-((diag - 38) / 9) ** 2) * 0.055 + np.exp(-((diag - 60) / 3.5) ** 2) * 0.035
+    refl = np.exp(-((diag - 38) / 9) ** 2) * 0.045 + np.exp(-((diag - 60) / 3.5) ** 2) * 0.03
     refl *= smoothstep(y + h, y + h * 0.4, Y)
     col += refl[..., None]
     lip = np.exp(-((Y - (y + h - 1.0)) / 0.7) ** 2) * 0.08
@@ -635,11 +753,9 @@ def lamp_jewel(img):
     glint = np.exp(-((X - (cx - 2.2)) ** 2 + (Y - (cy - 2.4)) ** 2) / 0.9)
     col += (glint * 0.8)[..., None]
     c = cover(r - R)
+    # nothing warm outside the jewel: the program's lamp covers it and goes dark when off
     a = img[reg.sl]
     a += (col - a) * c[..., None]
-    # warm light on the inner wall of the bezel
-    wall = np.exp(-((r - R - 0.9) / 0.9) ** 2) * (1 - c)
-    a += (wall * 0.35)[..., None] * AMBER
 
 
 # ---------------------------------------------------------------- output
@@ -653,6 +769,7 @@ def render():
     meter_recesses(s)
     source_well(s, rng)
     strips(s)
+    centre_panel(s, np.random.default_rng(4242))
     tube_frame(s, rng)
     skirts(s, rng)
     handles(s, rng)
@@ -663,6 +780,7 @@ def render():
     img = shade(s)
     tube_window(img, rng)
     lamp_jewel(img)
+    bat_lever(img)
     # triangular dither ahead of 8-bit quantisation keeps the dark gradients smooth
     img = np.clip(img, 0, 1) * 255
     img += rng.random(img.shape, dtype=f32) - rng.random(img.shape, dtype=f32)
