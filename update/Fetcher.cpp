@@ -29,6 +29,34 @@ juce::String statusText (int status)
 {
     return "The update server answered " + juce::String (status) + ".";
 }
+
+// Records a finished check in "feed.json" (the caller holds the lock). A feed
+// too large to keep there counts as too large: only the attempt is recorded,
+// so the next start does not check again at once.
+void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, juce::String& error)
+{
+    auto record = readJsonFile (feedFile);
+
+    if (! isJsonObject (record))
+        record = new juce::DynamicObject();
+
+    record.getDynamicObject()->setProperty ("attemptedAt", now);
+
+    if (error.isEmpty())
+    {
+        auto withFeed = record.clone();
+        withFeed.getDynamicObject()->setProperty ("fetchedAt", now);
+        withFeed.getDynamicObject()->setProperty ("feed", feed);
+
+        if (writeJsonFile (feedFile, withFeed))
+            return;
+
+        error = "The update feed is unexpectedly large.";
+        feed = juce::var();
+    }
+
+    writeJsonFile (feedFile, record);
+}
 } // namespace
 
 Service::Fetcher::Fetcher (Service& service)
@@ -98,31 +126,11 @@ void Service::Fetcher::run()
     {
         const ScopedStateLock stateLock;
         const auto feedFile = getFeedFile();
-        auto record = readJsonFile (feedFile);
 
-        if (! isJsonObject (record))
-            record = new juce::DynamicObject();
-
-        auto* object = record.getDynamicObject();
-        object->setProperty ("attemptedAt", now);
-
-        if (error.isEmpty())
-        {
-            auto withFeed = record.clone();
-            withFeed.getDynamicObject()->setProperty ("fetchedAt", now);
-            withFeed.getDynamicObject()->setProperty ("feed", feed);
-
-            // A feed too large to keep in "feed.json" counts as too large: the
-            // attempt is still recorded, so the next start does not check at once.
-            if (! writeJsonFile (feedFile, withFeed))
-            {
-                error = "The update feed is unexpectedly large.";
-                feed = juce::var();
-            }
-        }
-
-        if (error.isNotEmpty())
-            writeJsonFile (feedFile, record);
+        // Unguarded, this write could undo another process's; the attempt then
+        // goes unrecorded and the next start checks again.
+        if (stateLock.isHeld())
+            recordCheck (feedFile, now, feed, error);
     }
 
     owner.postResult (feed, error, now);

@@ -83,6 +83,7 @@ void Service::loadCachedFeed()
 
 void Service::checkIfDue()
 {
+    savePendingSkips();
     loadCachedFeed();
 
     if (checking.load() || ! isEnabled())

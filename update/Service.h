@@ -51,7 +51,8 @@ public:
     // The user's choices in "state.json".
     static bool isEnabled();
     static bool isSkipped (const juce::String& productId, const juce::String& offeredVersion);
-    // False when the choice could not be written to "state.json".
+    // False when the choice could not be written to "state.json" yet; it then
+    // holds in this process and is written at the next skip or check.
     static bool setSkipped (const juce::String& productId, const juce::String& version);
 
     // Called once per check by the fetcher thread.
@@ -59,6 +60,9 @@ public:
 
 private:
     Service();
+
+    // Writes skips that could not be written when they were chosen.
+    static bool savePendingSkips();
 
     void handleAsyncUpdate() override;
     void loadCachedFeed();

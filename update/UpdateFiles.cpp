@@ -1,8 +1,12 @@
 #include "update/UpdateFiles.h"
 
 #include "platform/Compat.h"
+#include "platform/Platform.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
+
+#include <map>
+#include <memory>
 
 namespace hvupdate
 {
@@ -49,20 +53,36 @@ juce::File getFeedFile()
 
 juce::InterProcessLock& getStateLock()
 {
-    static juce::InterProcessLock lock ("HalvernUpdatesState");
-    return lock;
+    constexpr const char* lockName = "HalvernUpdatesState";
+
+    // A path is taken as the lock file itself. The folder can only change when
+    // HALVERN_UPDATE_DIR does, so there is one object per folder.
+    const auto name = platform::namedLockIsPerUser ? juce::String (lockName)
+                                                   : getUpdateFolder().getChildFile ("." + juce::String (lockName)).getFullPathName();
+
+    static juce::CriticalSection mapLock;
+    static std::map<juce::String, std::unique_ptr<juce::InterProcessLock>> locks;
+
+    const juce::ScopedLock sl (mapLock);
+    auto& lock = locks[name];
+
+    if (lock == nullptr)
+        lock = std::make_unique<juce::InterProcessLock> (name);
+
+    return *lock;
 }
 
-ScopedStateLock::ScopedStateLock()
+ScopedStateLock::ScopedStateLock (int waitMs)
     : threadLock (threadMutex()),
-      entered (getStateLock().enter (-1))
+      lock (getStateLock()),
+      entered (lock.enter (waitMs))
 {
 }
 
 ScopedStateLock::~ScopedStateLock()
 {
     if (entered)
-        getStateLock().exit();
+        lock.exit();
 }
 
 juce::var readJsonFile (const juce::File& file)
@@ -113,7 +133,7 @@ juce::var readState()
     juce::var state;
 
     {
-        const ScopedStateLock lock;
+        const ScopedStateLock lock (ScopedStateLock::readWaitMs);
         state = readJsonFile (getStateFile());
     }
 
@@ -125,7 +145,7 @@ juce::var readState()
 
 juce::var readFeedFile()
 {
-    const ScopedStateLock lock;
+    const ScopedStateLock lock (ScopedStateLock::readWaitMs);
     return readJsonFile (getFeedFile());
 }
 

@@ -10,20 +10,29 @@ juce::File getUpdateFolder();
 juce::File getStateFile();
 juce::File getFeedFile();
 
-// The one process-wide lock object that guards both files against other processes.
+// The lock object that guards both files against other processes. It is named
+// "HalvernUpdatesState" where named locks are per user, and elsewhere is a
+// file of that name in the update folder, which belongs to the user.
 juce::InterProcessLock& getStateLock();
 
 // Holds the update files for this thread: serialises the threads of this
-// process, then takes the inter-process lock (waiting as long as it takes).
-// File work goes ahead even when the named lock cannot be had.
+// process, then waits at most waitMs for the inter-process lock, so a process
+// that holds it and hangs cannot freeze the editor. Reads may go ahead without
+// it (a file is only ever replaced whole); a read-modify-write must not.
 class ScopedStateLock
 {
 public:
-    ScopedStateLock();
+    static constexpr int readWaitMs = 250;
+    static constexpr int writeWaitMs = 1000;
+
+    explicit ScopedStateLock (int waitMs = writeWaitMs);
     ~ScopedStateLock();
+
+    bool isHeld() const noexcept { return entered; }
 
 private:
     const juce::ScopedLock threadLock;
+    juce::InterProcessLock& lock;
     const bool entered;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedStateLock)

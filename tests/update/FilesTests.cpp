@@ -300,5 +300,11 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
 
     EXPECT_FALSE (hvupdate::writeJsonFile (stateFile(), deep));
     EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
+
+    // The skip that could not be written is written at the next try.
+    ASSERT_TRUE (stateFile().replaceWithText ("{}"));
+    EXPECT_TRUE (hvupdate::Service::setSkipped ("tarneltube", "1.3.0"));
+    EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true),
+               R"({"skipped": {"otherproduct": "2.0", "tarneltube": "1.3.0"}})");
 }
 } // namespace

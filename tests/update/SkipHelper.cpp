@@ -1,10 +1,28 @@
-// Child process for the cross-process skip test: waits for a common start time,
-// then records many skips for its own product. Arguments: product id, count,
-// start time (ms since 1970). The update folder comes from HALVERN_UPDATE_DIR.
+// Child process for the cross-process tests. The update folder comes from
+// HALVERN_UPDATE_DIR.
+//   <product id> <count> <start time>: waits for the start time (ms since 1970),
+//     then records many skips for its own product.
+//   hold <max ms>: takes the update files' lock, creates "held" in the update
+//     folder and keeps the lock until killed or the time is up.
 #include "update/Service.h"
+#include "update/UpdateFiles.h"
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "hold")
+    {
+        const auto endAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::String (argv[2]).getIntValue());
+        const hvupdate::ScopedStateLock lock;
+
+        if (! hvupdate::getUpdateFolder().getChildFile ("held").create().wasOk())
+            return 3;
+
+        while (juce::Time::getMillisecondCounter() < endAt)
+            juce::Thread::sleep (10);
+
+        return 0;
+    }
+
     if (argc != 4)
         return 2;
 
