@@ -555,7 +555,7 @@ def shade(s):
     inv = 1.0 / np.sqrt(gx * gx + gy * gy + 1)
     nx, ny, nz = -gx * inv, -gy * inv, inv
     diff = np.clip(nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2], 0, None) / LIGHT[2]
-    spec = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0, None) ** s.pw * s.ks
+    glint = np.clip(nx * HALF[0] + ny * HALF[1] + nz * HALF[2], 0, None) ** s.pw * s.ks
     shadow = cast_shadows(s.h)
     # crevices and the foot of raised parts get less sky
     ao = np.clip((blur(s.h, 5) - s.h) * 0.10, 0, 0.45) + np.clip((blur(s.h, 16) - s.h) * 0.04, 0, 0.25)
@@ -568,7 +568,7 @@ def shade(s):
     lit = 1 - shadow
     amb = 0.32
     out = s.alb * ((amb + (1 - amb) * diff * lit) * (1 - ao))[..., None]
-    out += ((spec + s.sheen) * lit)[..., None] * np.array([1.0, 0.95, 0.88], f32)
+    out += ((glint + s.sheen) * lit)[..., None] * np.array([1.0, 0.95, 0.88], f32)
     return out
 
 
