@@ -88,11 +88,36 @@ UpdateInfo parseUpdateInfo (const juce::var& feed, const juce::String& productId
 
 bool isAllowedUrl (const juce::String& link)
 {
-    for (const auto* prefix : allowedLinkPrefixes)
-        if (link.startsWithIgnoreCase (prefix))
-            return true;
+    bool hasAllowedPrefix = false;
 
-    return false;
+    for (const auto* prefix : allowedLinkPrefixes)
+        hasAllowedPrefix = hasAllowedPrefix || link.startsWithIgnoreCase (prefix);
+
+    if (! hasAllowedPrefix)
+        return false;
+
+    // The prefix alone is not enough: in "http://127.0.0.1:1@a.example/" the
+    // loopback address is user info and the host is a.example. Our links never
+    // carry user info, so none is allowed; a backslash or white space, which
+    // URL readers treat differently, is refused with it.
+    const auto afterScheme = link.fromFirstOccurrenceOf ("://", false, false);
+    const auto authority = afterScheme.upToFirstOccurrenceOf ("/", false, false)
+                               .upToFirstOccurrenceOf ("?", false, false)
+                               .upToFirstOccurrenceOf ("#", false, false);
+
+    if (authority.containsAnyOf ("@\\ \t\r\n"))
+        return false;
+
+    if (link.startsWithIgnoreCase ("https://"))
+        return true;
+
+    // Plain http: the loopback host exactly, with at most a numeric port.
+    const auto host = authority.upToFirstOccurrenceOf (":", false, false);
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+    const bool hasPort = authority.containsChar (':');
+
+    return (host.equalsIgnoreCase ("127.0.0.1") || host.equalsIgnoreCase ("localhost"))
+        && (! hasPort || (port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789")));
 }
 
 juce::String resolveSiteUrl (const juce::String& link)

@@ -71,6 +71,7 @@ const CheckCase checkCases[] = {
     { "ThreeRedirectsFollowed", "/r3", "", "1.3.0", 1 },
     { "FourthRedirectRefused", "/r4", "The update server answered 302.", "1.1.0", 0 },
     { "RedirectToPlainHttpElsewhereRefused", "/away", "The update server answered 302.", "1.1.0", 0 },
+    { "RedirectWithLoopbackAsUserInfoRefused", "/userinfo", "The update server answered 302.", "1.1.0", 0 },
     { "RedirectToLoopbackLookalikeRefused", "/lookalike", "The update server answered 301.", "1.1.0", 0 },
     // JUCE 7's curl reader drops the first header after the status line; a
     // redirect that loses its target must fail, not go anywhere else.
@@ -102,6 +103,8 @@ protected:
         server.setRoute ("/r3", redirect (307, "r2"));
         server.setRoute ("/r4", redirect (308, "/r3"));
         server.setRoute ("/away", redirect (302, "http://a.example/good"));
+        // The host here is this server again, so curl would fetch "/good" if it were followed.
+        server.setRoute ("/userinfo", redirect (302, server.urlFor ("/good").replace ("http://", "http://127.0.0.1:1@")));
         server.setRoute ("/lookalike", redirect (301, "http://127.0.0.1.a.example/good"));
         server.setRoute ("/location-first", { 302, { { "Location", "/good" }, { "Server", "tt-test" } }, {} });
         server.setRoute ("/hang", { 200, {}, {}, true });

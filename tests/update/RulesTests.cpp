@@ -144,6 +144,13 @@ const OfferCase offerCases[] = {
     { "plain http elsewhere", R"({"@": {"version": "1.1", "url": "http://a.example/x"}})", false },
     { "loopback name lookalike", R"({"@": {"version": "1.1", "url": "http://localhost.a.example/x"}})", false },
     { "loopback address lookalike", R"({"@": {"version": "1.1", "url": "http://127.0.0.1.a.example/x"}})", false },
+    { "loopback as user info", R"({"@": {"version": "1.1", "url": "http://127.0.0.1:1@a.example/payload"}})", false },
+    { "loopback name as user info", R"({"@": {"version": "1.1", "url": "http://localhost:80@a.example/payload"}})", false },
+    { "loopback with a backslash before user info", R"({"@": {"version": "1.1", "url": "http://127.0.0.1:1\\@a.example/x"}})", false },
+    { "loopback with a port that is no number", R"({"@": {"version": "1.1", "url": "http://127.0.0.1:80.a.example/x"}})", false },
+    { "https with user info", R"({"@": {"version": "1.1", "url": "https://user:pw@a.example/x"}})", false },
+    { "an at sign in the path is fine", R"({"@": {"version": "1.1", "url": "http://127.0.0.1:8080/dl/@latest"}})",
+      true, "tarneltube", "1.1", "http://127.0.0.1:8080/dl/@latest" },
     { "relative link without a slash", R"({"@": {"version": "1.1", "url": "dl/tt.zip"}})", false },
     { "block is an array", R"({"@": [{"version": "1.1", "url": "https://a.example/x"}]})", false },
     { "entry is a text", R"("1.1")", false },
@@ -210,6 +217,7 @@ const FeedUrlCase feedUrlCases[] = {
     { "http://localhost.a.example/u.json", "https://halvern.example/updates.json" },
     { "ftp://127.0.0.1/u.json", "https://halvern.example/updates.json" },
     { "/updates.json", "https://halvern.example/updates.json" },
+    { "http://127.0.0.1:1@a.example/u.json", "https://halvern.example/updates.json" },
     { "   ", "https://halvern.example/updates.json" },
 };
 
@@ -254,6 +262,9 @@ const RedirectCase redirectCases[] = {
     { "http://127.0.0.1:8000/u.json", "http://127.0.0.1.a.example/u.json", "" },
     { "http://127.0.0.1:8000/u.json", "ftp://127.0.0.1/u.json", "" },
     { "http://127.0.0.1:8000/u.json", "file:///etc/passwd", "" },
+    { "http://127.0.0.1:8000/u.json", "http://127.0.0.1:1@127.0.0.2:18602/good", "" },
+    { "http://127.0.0.1:8000/u.json", "//localhost:1@a.example/u.json", "" },
+    { "https://halvern.example/u.json", "https://halvern.example@a.example/u.json", "" },
     { "http://127.0.0.1:8000/u.json", "", "" },
 };
 
