@@ -19,8 +19,25 @@
 #include <memory>
 #include <thread>
 
+// JUCE's own blocking dispatch, the one a running program's message loop uses
+// (runDispatchLoopUntil polls with 1 ms sleeps, which would dominate the figure).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
+// Runs the message loop as a program does, blocking until the next message,
+// for about the given time (the editor's timers wake it at least every 33 ms).
+void runMessageLoopFor (double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -111,8 +128,6 @@ void editorMessageThread (benchmark::State& state)
     if (std::getenv ("HALVERN_UPDATE_FEED") == nullptr)
         ::setenv ("HALVERN_UPDATE_FEED", "http://127.0.0.1:9/feed.json", 1);
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    auto* messages = juce::MessageManager::getInstance();
 
     TarnelTubeProcessor processor;
     benchsettings::setParameter (processor, "hype", 1.0f);
@@ -132,12 +147,12 @@ void editorMessageThread (benchmark::State& state)
 
     {
         AudioFeeder feeder (processor);
-        messages->runDispatchLoopUntil (1000);  // first paints, caches filled
+        runMessageLoopFor (1.0); // first paints, caches filled
 
         for (auto _ : state)
         {
             const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
-            messages->runDispatchLoopUntil (juce::roundToInt (1000.0 * measuredSeconds()));
+            runMessageLoopFor (measuredSeconds());
             const double cpu = threadCpuSeconds() - cpu0, wall = wallSeconds() - wall0;
 
             state.SetIterationTime (wall);
@@ -158,4 +173,16 @@ BENCHMARK (editorMessageThread)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
 
-BENCHMARK_MAIN();
+// One JUCE session for every case: the message thread is the main thread throughout.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

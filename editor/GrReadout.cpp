@@ -9,7 +9,17 @@ GrReadout::GrReadout (std::function<float()> gainReductionGetter) : getGainReduc
 
 GrReadout::~GrReadout() { stopTimer(); }
 
-void GrReadout::timerCallback() { repaint(); }
+void GrReadout::timerCallback()
+{
+    // Repaint only when what it would show differs from what it shows.
+    if (currentText() != paintedText || powered != paintedPowered)
+        repaint();
+}
+
+juce::String GrReadout::currentText() const
+{
+    return formatReduction (powered && getGainReduction ? getGainReduction() : 0.0f);
+}
 
 juce::String GrReadout::formatReduction (float gainReductionDb)
 {
@@ -30,6 +40,7 @@ void GrReadout::paint (juce::Graphics& g)
     const juce::Colour colour (0xff9a8f7c);
     g.setColour (powered ? colour : colour.withAlpha (0.5f));
 
-    const float value = powered && getGainReduction ? getGainReduction() : 0.0f;
-    g.drawText (formatReduction (value), getLocalBounds().toFloat(), juce::Justification::centredLeft, false);
+    paintedText = currentText();
+    paintedPowered = powered;
+    g.drawText (paintedText, getLocalBounds().toFloat(), juce::Justification::centredLeft, false);
 }

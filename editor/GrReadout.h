@@ -20,7 +20,11 @@ public:
     static juce::String formatReduction (float gainReductionDb);
 
 private:
+    juce::String currentText() const;
+
     std::function<float()> getGainReduction;
+    juce::String paintedText;
+    bool paintedPowered = true;
 
 public:
     // Written by the editor; the next repaint shows it.

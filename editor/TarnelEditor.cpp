@@ -82,7 +82,9 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
       powerLamp (parameter (owner, "power")),
       sourcePanel (owner.apvts)
 {
-    face.faceImage = juce::ImageCache::getFromMemory (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize);
+    // Decoded per editor rather than through juce::ImageCache, whose timer
+    // would be destroyed off the message thread when a host unloads us.
+    face.faceImage = juce::ImageFileFormat::loadFrom (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize);
     face.repaint();
     face.onBadgeClicked = [this] { showAboutBox(); };
 

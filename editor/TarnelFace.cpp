@@ -2,6 +2,7 @@
 
 #include "editor/CaptionPainters.h"
 #include "kit/HxFonts.h"
+#include "kit/RackPanel.h"
 
 #include <array>
 
@@ -44,7 +45,23 @@ juce::Rectangle<float> lowerArea (juce::Rectangle<float> plate, float fromFracti
 }
 } // namespace
 
+// Every pixel is painted (artwork or flat fill), so nothing behind the face
+// needs painting.
+TarnelFace::TarnelFace() { setOpaque (true); }
+
 void TarnelFace::paint (juce::Graphics& g)
+{
+    if (cacheSource != faceImage || cachePowered != powered)
+    {
+        cache = {};
+        cacheSource = faceImage;
+        cachePowered = powered;
+    }
+
+    renderCached (g, getLocalBounds(), true, cache, cacheScale, [this] (juce::Graphics& cg) { paintFace (cg); });
+}
+
+void TarnelFace::paintFace (juce::Graphics& g)
 {
     const float W = (float) getWidth();
     const float H = (float) getHeight();

@@ -10,7 +10,7 @@
 class TarnelFace : public juce::Component
 {
 public:
-    TarnelFace() = default;
+    TarnelFace();
 
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
@@ -26,8 +26,17 @@ public:
     bool powered = true;
 
 private:
+    void paintFace (juce::Graphics& g);
     static void drawPlate (juce::Graphics& g, juce::Rectangle<float> plate, float d);
     static void drawPlateScrew (juce::Graphics& g, juce::Point<float> centre, float radius);
+
+    // The face only changes with its size, its artwork and the power look, so
+    // it is drawn once into an image of the physical pixel size; the meters'
+    // thirty repaints a second then only blit it.
+    juce::Image cache;
+    float cacheScale = 0.0f;
+    juce::Image cacheSource;
+    bool cachePowered = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnelFace)
 };

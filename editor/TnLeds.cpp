@@ -29,7 +29,10 @@ void TnLeds::timerCallback()
 
     const float k = target > level ? attackFactor : releaseFactor;
     level += (target - level) * k;
-    repaint();
+
+    // The row is discrete: only a change of the lit count is worth a repaint.
+    if (litCount (level, powered) != paintedLit)
+        repaint();
 }
 
 int TnLeds::litCount (float easedLevel, bool isPowered)
@@ -52,6 +55,7 @@ void TnLeds::paint (juce::Graphics& g)
     const float H = (float) getHeight();
     const float w = (W - gap * (float) (numLeds - 1)) / (float) numLeds;
     const int lit = litCount (level, powered);
+    paintedLit = lit;
 
     for (int i = 0; i < numLeds; ++i)
     {

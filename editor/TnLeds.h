@@ -31,6 +31,7 @@ public:
 private:
     std::function<float()> getGainReduction;
     float level = 0.0f;
+    int paintedLit = -1;
 
 public:
     // Written by the editor; the next tick repaints.

@@ -1,6 +1,7 @@
 #include "editor/TnVu.h"
 
 #include "kit/HxFonts.h"
+#include "kit/RackPanel.h"
 
 #include <cmath>
 
@@ -47,10 +48,55 @@ void TnVu::timerCallback()
 
     const float k = target > needlePosition ? riseFactor : fallFactor;
     needlePosition += (target - needlePosition) * k;
-    repaint();
+
+    // A needle at rest costs nothing: repaint only when it moves by more than
+    // a tenth of a pixel at the largest window size, and only around the
+    // needle's old and new places.
+    if (std::abs (needlePosition - paintedPosition) > 0.0005f)
+    {
+        const float H = (float) getHeight();
+        const float margin = juce::jmax (0.022f * H, 2.0f) + 2.0f;
+        auto area = needleLine (paintedPosition);
+        const auto oldBounds = juce::Rectangle<float> (area.getStart(), area.getEnd());
+        area = needleLine (needlePosition);
+        const auto newBounds = juce::Rectangle<float> (area.getStart(), area.getEnd());
+        repaint (oldBounds.getUnion (newBounds).expanded (margin).getSmallestIntegerContainer());
+    }
+}
+
+juce::Line<float> TnVu::needleLine (float position) const
+{
+    const float W = (float) getWidth();
+    const float H = (float) getHeight();
+    const juce::Point<float> pivot (0.5f * W, 1.3f * H);
+    const float shown = powered ? juce::jlimit (0.0f, 1.0f, position) : 0.0f;
+    return { pivot, pivot + scaleDirection (shown) * (0.99f * H - 0.02f * H) };
 }
 
 void TnVu::paint (juce::Graphics& g)
+{
+    const float H = (float) getHeight();
+
+    if (cachePowered != powered)
+    {
+        dialCache = {};
+        legendCache = {};
+        cachePowered = powered;
+    }
+
+    // Dial and legend only change with the size and the power look; the needle
+    // runs between them, so it passes behind the legend.
+    renderCached (g, getLocalBounds(), false, dialCache, dialCacheScale, [this] (juce::Graphics& cg) { paintDial (cg); });
+
+    g.setColour (powered ? juce::Colours::black.withAlpha (0.9f) : juce::Colour (0xff46443e));
+    g.drawLine (needleLine (needlePosition), juce::jmax (0.022f * H, 2.0f));
+    paintedPosition = needlePosition;
+
+    renderCached (g, getLocalBounds(), false, legendCache, legendCacheScale,
+                  [this] (juce::Graphics& cg) { paintLegend (cg); });
+}
+
+void TnVu::paintDial (juce::Graphics& g) const
 {
     const float W = (float) getWidth();
     const float H = (float) getHeight();
@@ -111,12 +157,13 @@ void TnVu::paint (juce::Graphics& g)
         g.drawText (mark.text, juce::Rectangle<float> (0.2f * W, 0.16f * H).withCentre (textCentre),
                     juce::Justification::centred, false);
     }
+}
 
-    const float shown = powered ? juce::jlimit (0.0f, 1.0f, needlePosition) : 0.0f;
-    g.setColour (powered ? juce::Colours::black.withAlpha (0.9f) : juce::Colour (0xff46443e));
-    g.drawLine ({ pivot, pivot + scaleDirection (shown) * (radius - 0.02f * H) }, juce::jmax (0.022f * H, 2.0f));
+void TnVu::paintLegend (juce::Graphics& g) const
+{
+    const float W = (float) getWidth();
+    const float H = (float) getHeight();
 
-    // The legend comes after the needle, which passes behind it.
     g.setFont (makeOswaldFont (0.16f * H));
     g.setColour (juce::Colour (powered ? 0xff6a6358 : 0xb28f8c82));
     g.drawText ("VU", juce::Rectangle<float> (0.12f * W, 0.66f * H, 0.34f * W, 0.2f * H),

@@ -44,9 +44,19 @@ public:
     float getNeedlePosition() const noexcept { return needlePosition; }
 
 private:
+    void paintDial (juce::Graphics& g) const;
+    // The needle from its pivot to its tip at a scale position (at rest when unpowered).
+    juce::Line<float> needleLine (float position) const;
+    void paintLegend (juce::Graphics& g) const;
+
     std::function<float()> getLevel;
     juce::String label;
     float needlePosition = 0.0f;
+    float paintedPosition = 0.0f;
+
+    juce::Image dialCache, legendCache;
+    float dialCacheScale = 0.0f, legendCacheScale = 0.0f;
+    bool cachePowered = true;
 
 public:
     // Written by the editor, which repaints when it changes.

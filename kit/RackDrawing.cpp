@@ -49,7 +49,8 @@ juce::Image getNoiseTexture()
 
 juce::Image getWoodTexture()
 {
-    static const juce::Image wood = juce::ImageCache::getFromMemory (BinaryData::fx_wood_png,
+    // Not through juce::ImageCache: its timer would outlive a plug-in's message thread.
+    static const juce::Image wood = juce::ImageFileFormat::loadFrom (BinaryData::fx_wood_png,
                                                                      BinaryData::fx_wood_pngSize);
     return wood;
 }

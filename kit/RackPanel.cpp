@@ -123,5 +123,10 @@ void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, 
     }
 
     if (cache.isValid() && ! g.getClipBounds().isEmpty())
+    {
+        // Images are drawn at the current colour's opacity; the cache is shown as drawn.
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (1.0f);
         g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
+    }
 }

@@ -87,6 +87,24 @@ TEST (KitRender, RenderCachedRedrawsOnlyOnPixelSizeOrScaleChange)
     }
 }
 
+TEST (KitRender, CachedDrawingIsShownAsDrawnWhateverTheCurrentColour)
+{
+    juce::Image cache;
+    float cachedScale = 0.0f;
+
+    for (const auto colourBefore : { juce::Colours::black, juce::Colours::black.withAlpha (0.5f),
+                                     juce::Colours::transparentBlack })
+    {
+        SCOPED_TRACE (colourBefore.toDisplayString (true));
+        juce::Image target (juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g (target);
+        g.setColour (colourBefore); // a caller's last colour must not fade the cached layer
+        renderCached (g, { 0, 0, 40, 40 }, false, cache, cachedScale,
+                      [] (juce::Graphics& cg) { cg.fillAll (juce::Colours::red); });
+        EXPECT_EQ (target.getPixelAt (20, 20).getARGB(), 0xffff0000u);
+    }
+}
+
 TEST (KitRender, RackRenderingIsStableAndEngraved)
 {
     auto render = [] {
