@@ -189,6 +189,56 @@ TEST (FeedRules, OfferParsing)
     }
 }
 
+struct TextBoundCase
+{
+    const char* label;
+    juce::String entry;
+    bool valid;
+};
+
+TEST (FeedRules, OfferTextsAreBounded)
+{
+    const auto text = [] (int length) { return "\"" + juce::String::repeatedString ("x", length) + "\""; };
+    const auto notes = [] (int count, int length) {
+        juce::StringArray lines;
+
+        for (int i = 0; i < count; ++i)
+            lines.add ("\"" + juce::String::repeatedString ("n", length) + "\"");
+
+        return "[" + lines.joinIntoString (", ") + "]";
+    };
+    const auto version = [] (int length) { return "\"1." + juce::String::repeatedString ("0", length - 2) + "\""; };
+    const auto entry = [] (const juce::String& field, const juce::String& value, const juce::String& versionText = "\"1.1\"") {
+        return "{" + (field.isNotEmpty() ? "\"" + field + "\": " + value + ", " : juce::String())
+             + "\"@\": {\"version\": " + versionText + ", \"url\": \"https://a.example/x\"}}";
+    };
+
+    const TextBoundCase cases[] = {
+        { "version of 32 characters", entry ({}, {}, version (32)), true },
+        { "version of 33 characters", entry ({}, {}, version (33)), false },
+        { "version of a million characters", entry ({}, {}, version (1000000)), false },
+        { "name of 64 characters", entry ("name", text (64)), true },
+        { "name of 65 characters", entry ("name", text (65)), false },
+        { "date of 32 characters", entry ("date", text (32)), true },
+        { "date of 33 characters", entry ("date", text (33)), false },
+        { "notes of 300 characters", entry ("notes", notes (3, 300)), true },
+        { "a note of 301 characters", entry ("notes", notes (1, 301)), false },
+        { "a note of a million characters", entry ("notes", notes (1, 1000000)), false },
+        { "50 notes", entry ("notes", notes (50, 10)), true },
+        { "51 notes", entry ("notes", notes (51, 10)), false },
+        // Surrounding spaces are trimmed before the length counts.
+        { "a note of 300 characters with spaces around", entry ("notes", "[\"  " + juce::String::repeatedString ("n", 300) + "  \"]"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto offer = hvupdate::parseUpdateInfo (feedWithEntry (c.entry.toRawUTF8()), "tarneltube", hvupdate::getPlatformKey());
+        EXPECT_EQ (offer.isValid(), c.valid);
+        EXPECT_EQ (offer.version.isEmpty(), ! c.valid);
+    }
+}
+
 TEST (FeedRules, OfferNeedsProductAndValidFeed)
 {
     const auto feed = feedWithEntry (R"({"@": {"version": "1.1", "url": "https://a.example/x"}})");
