@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "update/JsonObject.h"
+#include "update/JsonText.h"
 
 namespace hvupdate
 {
@@ -41,7 +42,7 @@ juce::String getPlatformKey()
 bool isValidFeed (const juce::var& feed)
 {
     return isJsonObject (feed)
-        && static_cast<int> (property (feed, "schema")) == 1
+        && exactInteger (property (feed, "schema")) == juce::int64 { 1 }
         && isJsonObject (property (feed, "products"));
 }
 

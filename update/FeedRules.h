@@ -20,7 +20,7 @@ juce::String siteHostName();
 // Key of this build's per-platform block in a product entry.
 juce::String getPlatformKey();
 
-// An object with "schema" 1 and an object under "products".
+// An object with "schema" exactly the integer 1 and an object under "products".
 bool isValidFeed (const juce::var& feed);
 
 // The offer for one product and platform; the empty record when the feed,

@@ -2,6 +2,7 @@
 
 #include "update/FeedRules.h"
 #include "update/Fetcher.h"
+#include "update/JsonText.h"
 #include "update/UpdateFiles.h"
 #include "update/Version.h"
 
@@ -21,9 +22,12 @@ SharedHolder& sharedHolder()
     return holder;
 }
 
+// A time stamp of "feed.json"; 0 (absent) unless it is an exact integer from
+// 1970 on, so the due rule's differences cannot overflow.
 juce::int64 stamp (const juce::var& feedFile, const char* name)
 {
-    return static_cast<juce::int64> (feedFile.getProperty (juce::Identifier (name), 0));
+    const auto value = exactInteger (feedFile.getProperty (juce::Identifier (name), 0));
+    return value.has_value() && *value >= 0 ? *value : 0;
 }
 } // namespace
 

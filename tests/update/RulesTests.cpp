@@ -93,6 +93,17 @@ const FeedCase feedCases[] = {
     { R"({"schema": 1})", false },
     { R"([{"schema": 1, "products": {}}])", false },
     { "", false },
+    // Only an exact integer counts as a schema number.
+    { R"({"schema": 1.0, "products": {}})", true },
+    { R"({"schema": 1e0, "products": {}})", true },
+    { R"({"schema": 1.9, "products": {}})", false },
+    { R"({"schema": 4294967297, "products": {}})", false },
+    { R"({"schema": 18446744073709551617, "products": {}})", false },
+    { R"({"schema": -18446744073709551615, "products": {}})", false },
+    { R"({"schema": 1e999, "products": {}})", false },
+    { R"({"schema": 1e99999999999, "products": {}})", false },
+    { R"({"schema": "1", "products": {}})", false },
+    { R"({"schema": true, "products": {}})", false },
 };
 
 TEST (FeedRules, FeedValidity)

@@ -172,6 +172,47 @@ TEST_F (UpdateService, DueRule)
     }
 }
 
+struct StampCase
+{
+    const char* stamps; // the whole "feed.json"
+    bool starts;
+};
+
+// Stamps that are not exact integers in range count as absent, so a check is due.
+const StampCase stampCases[] = {
+    { R"({"fetchedAt": -9223372036854775807, "attemptedAt": -9223372036854775807})", true },
+    { R"({"fetchedAt": 1e300, "attemptedAt": 1e300})", true },
+    { R"({"fetchedAt": -1e300, "attemptedAt": 1e999})", true },
+    { R"({"fetchedAt": 18446744073709551617, "attemptedAt": 18446744073709551617})", true },
+    { R"({"fetchedAt": "NOW", "attemptedAt": "NOW"})", true },
+    { R"({"fetchedAt": NOW.5, "attemptedAt": NOW.5})", true },
+    { R"({"fetchedAt": NOW, "attemptedAt": NOW})", false },
+    { R"({"fetchedAt": NOW.0, "attemptedAt": NOW.0})", false },
+};
+
+TEST_F (UpdateService, StampsThatAreNoExactIntegersCountAsAbsent)
+{
+    for (const auto& c : stampCases)
+    {
+        const auto text = juce::String (c.stamps).replace ("NOW", juce::String (nowMs() - minuteMs));
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (feedFile().replaceWithText (text));
+
+        auto service = hvupdate::Service::getShared();
+        updatetest::RecordingListener listener;
+        service->addListener (&listener);
+        service->checkIfDue();
+        EXPECT_EQ (service->isChecking(), c.starts);
+
+        if (c.starts)
+        {
+            EXPECT_TRUE (updatetest::pumpUntil ([&] { return listener.calls > 0; }, 20000));
+        }
+
+        service->removeListener (&listener);
+    }
+}
+
 struct OfferCase
 {
     const char* label;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/FeedRules.h"
+#include "update/JsonText.h"
 #include "update/Service.h"
 
 #include <juce_core/juce_core.h>
@@ -55,9 +56,10 @@ inline bool setFileText (const juce::File& file, const char* text)
     return text == nullptr || file.replaceWithText (text);
 }
 
+// Parsed as the update files and the fetcher parse.
 inline juce::var parseJson (const juce::String& text)
 {
-    return juce::JSON::parse (text);
+    return hvupdate::parseJsonText (text);
 }
 
 // Runs the message loop (this test's main thread) until done() holds or the time is up.
