@@ -7,6 +7,7 @@
 #include "update/UpdateFiles.h"
 
 #include <array>
+#include <functional>
 
 namespace hvupdate
 {
@@ -33,6 +34,35 @@ juce::String statusText (int status)
 // Records a finished check in "feed.json" (the caller holds the lock). A feed
 // too large to keep there counts as too large: only the attempt is recorded,
 // so the next start does not check again at once.
+// Calls onExpiry once the time is up, unless it is destroyed before.
+class Deadline : private juce::Thread
+{
+public:
+    Deadline (int ms, std::function<void()> expiry)
+        : juce::Thread ("Halvern update deadline"), timeMs (ms), onExpiry (std::move (expiry))
+    {
+        // Should it not start, curl's speed floor still ends a dead request.
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~Deadline() override
+    {
+        done.signal();
+        stopThread (stopWaitMs);
+    }
+
+private:
+    void run() override
+    {
+        if (! done.wait (timeMs))
+            onExpiry();
+    }
+
+    const int timeMs;
+    std::function<void()> onExpiry;
+    juce::WaitableEvent done;
+};
+
 void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, juce::String& error)
 {
     auto record = readJsonFile (feedFile);
@@ -59,9 +89,10 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 }
 } // namespace
 
-Service::Fetcher::Fetcher (Service& service)
+Service::Fetcher::Fetcher (Service& service, int deadline)
     : juce::Thread ("Halvern update check"),
-      owner (service)
+      owner (service),
+      deadlineMs (deadline)
 {
 }
 
@@ -85,26 +116,43 @@ void Service::Fetcher::setActiveStream (juce::WebInputStream* stream)
     activeStream = stream;
 }
 
+void Service::Fetcher::expire()
+{
+    const juce::ScopedLock sl (streamLock);
+    expired.store (true);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
 void Service::Fetcher::run()
 {
     juce::MemoryBlock body;
     juce::String error;
     auto address = getFeedUrl();
 
-    // Redirects are followed here rather than by curl, so that every hop is
-    // checked against the allowed links before it is contacted.
-    for (int redirects = 0;; ++redirects)
     {
-        const auto hop = request (address, redirects, body);
+        const Deadline deadline (deadlineMs, [this] { expire(); });
 
-        if (hop.redirectTo.isEmpty())
+        // Redirects are followed here rather than by curl, so that every hop is
+        // checked against the allowed links before it is contacted.
+        for (int redirects = 0;; ++redirects)
         {
-            error = hop.error;
-            break;
-        }
+            const auto hop = request (address, redirects, body);
 
-        address = hop.redirectTo;
+            if (hop.redirectTo.isEmpty())
+            {
+                error = hop.error;
+                break;
+            }
+
+            address = hop.redirectTo;
+        }
     }
+
+    // A check past its deadline failed as one that never got through.
+    if (expired.load())
+        error = connectionFailureText();
 
     if (threadShouldExit())
         return;
@@ -143,11 +191,11 @@ Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, in
         .withConnectionTimeout (connectionTimeoutMs)
         .withNumRedirectsToFollow (0);
 
-    // Registered before the stop test: a stop that comes later cancels the stream.
+    // Registered before the stop test: a stop or deadline that comes later cancels the stream.
     setActiveStream (stream.get());
     Hop hop;
 
-    if (! threadShouldExit())
+    if (! shouldStop())
     {
         // curl reports a refused or failed connection as a finished transfer without a status.
         if (! stream->connect (nullptr) || stream->getStatusCode() <= 0)
@@ -177,7 +225,7 @@ void Service::Fetcher::readBody (juce::WebInputStream& stream, juce::MemoryBlock
 {
     std::array<char, readChunkBytes> chunk;
 
-    while (! threadShouldExit())
+    while (! shouldStop())
     {
         if (stream.isExhausted())
             break;

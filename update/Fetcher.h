@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace hvupdate
 {
 // The worker thread of one update check: downloads the feed, bounds and checks
@@ -16,7 +18,12 @@ public:
     static constexpr int readChunkBytes = 8192;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
 
-    explicit Fetcher (Service& owner);
+    // One check may take this long in all, redirects included; a body that
+    // trickles in just above curl's speed floor would otherwise hold it for
+    // over an hour. A slow but working line fetches a feed in seconds.
+    static constexpr int checkDeadlineMs = 60000;
+
+    explicit Fetcher (Service& owner, int deadlineMs = checkDeadlineMs);
     ~Fetcher() override;
 
     void run() override;
@@ -32,10 +39,14 @@ private:
     Hop request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body);
     void readBody (juce::WebInputStream& stream, juce::MemoryBlock& body, juce::String& error);
     void setActiveStream (juce::WebInputStream* stream);
+    bool shouldStop() const { return threadShouldExit() || expired.load(); }
+    void expire();
 
     Service& owner;
+    const int deadlineMs;
     juce::CriticalSection streamLock;
     juce::WebInputStream* activeStream = nullptr;
+    std::atomic<bool> expired { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fetcher)
 };

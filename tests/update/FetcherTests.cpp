@@ -4,6 +4,7 @@
 
 #include "LocalHttpServer.h"
 #include "update/FeedRules.h"
+#include "update/Fetcher.h"
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
@@ -204,6 +205,33 @@ TEST_F (FeedCheck, ClosingDuringAHangingRequestEndsQuietly)
     updatetest::pumpUntil ([] { return false; }, 300);
     EXPECT_EQ (listener.calls, 0);
     EXPECT_FALSE (feedFile().exists());
+}
+
+// A body trickling in just above curl's speed floor must not hold a check for
+// ever: at its deadline the check is abandoned as one that could not connect.
+TEST_F (FeedCheck, ADrippingFeedIsAbandonedAtTheDeadline)
+{
+    constexpr int deadlineMs = 2000;
+    // At 200 bytes a second this body would take over eight minutes.
+    server.setRoute ("/drip", { 200, {}, std::string (100000, ' ') + feedText ("1.3.0"), false, 200 });
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/drip"));
+
+    auto service = hvupdate::Service::getShared();
+    RecordingListener listener;
+    service->addListener (&listener);
+
+    const auto startedAt = nowMs();
+    hvupdate::Service::Fetcher fetcher (*service, deadlineMs);
+    ASSERT_TRUE (fetcher.startThread());
+
+    EXPECT_TRUE (updatetest::pumpUntil ([&] { return listener.calls > 0; }, deadlineMs + 30000));
+    EXPECT_EQ (service->getLastError(), "Could not reach halvern.example. Check your internet connection.");
+    EXPECT_EQ (service->getUpdateInfo ("tarneltube", "1.0.0").version, "1.1.0");
+    EXPECT_GE (stamp ("attemptedAt"), startedAt);
+    EXPECT_EQ (stamp ("fetchedAt"), seededAt);
+    EXPECT_EQ (server.countRequests ("/drip"), 1);
+
+    service->removeListener (&listener);
 }
 
 TEST_F (FeedCheck, OneCheckAtATime)

@@ -167,9 +167,29 @@ void LocalHttpServer::answer (std::unique_ptr<juce::StreamingSocket> client)
            << "Connection: close\r\n\r\n";
 
     if (sendAll (*client, header.toRawUTF8(), header.getNumBytesAsUTF8()))
-        sendAll (*client, response.body.data(), response.body.size());
+    {
+        if (response.dripBytesPerSecond > 0)
+            drip (*client, response.body, response.dripBytesPerSecond);
+        else
+            sendAll (*client, response.body.data(), response.body.size());
+    }
 
     client->close();
+}
+
+void LocalHttpServer::drip (juce::StreamingSocket& client, const std::string& body, int bytesPerSecond)
+{
+    constexpr int stepMs = 50;
+    const auto step = static_cast<size_t> (juce::jmax (1, bytesPerSecond * stepMs / 1000));
+
+    // Ends with the server, and when the client hangs up.
+    for (size_t sent = 0; sent < body.size() && ! threadShouldExit(); sent += step)
+    {
+        if (! sendAll (client, body.data() + sent, juce::jmin (step, body.size() - sent)))
+            return;
+
+        wait (stepMs);
+    }
 }
 
 int findClosedPort()

@@ -22,6 +22,7 @@ public:
         std::vector<std::pair<juce::String, juce::String>> headers; // sent in this order
         std::string body;
         bool hang = false; // accept and read the request, then never answer
+        int dripBytesPerSecond = 0; // above 0: the body trickles out at this rate
     };
 
     LocalHttpServer();
@@ -39,6 +40,7 @@ public:
 private:
     void run() override;
     void answer (std::unique_ptr<juce::StreamingSocket> client);
+    void drip (juce::StreamingSocket& client, const std::string& body, int bytesPerSecond);
 
     juce::StreamingSocket listener;
     int port = 0;
