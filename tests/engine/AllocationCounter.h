@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by any thread while counting is on. The
-// counting operator new lives in AllocationCounter.cpp and replaces the
-// global one for the whole engine test program.
+// Counts heap allocations made by any thread while counting is on. In a plain
+// build AllocationCounter.cpp replaces malloc and operator new for the whole
+// engine test program; under AddressSanitizer or ThreadSanitizer it counts
+// through the sanitizer's allocation hooks.
 namespace allocations
 {
 void startCounting();
