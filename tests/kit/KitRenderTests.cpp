@@ -6,13 +6,14 @@
 
 namespace
 {
-juce::int64 imageChecksum (const juce::Image& image)
+// FNV-1a over the pixels; unsigned, because the multiplication wraps by design.
+juce::uint64 imageChecksum (const juce::Image& image)
 {
-    juce::int64 hash = 1469598103934665603LL;
+    juce::uint64 hash = 1469598103934665603ULL;
 
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            hash = (hash ^ (juce::int64) image.getPixelAt (x, y).getARGB()) * 1099511628211LL;
+            hash = (hash ^ (juce::uint64) image.getPixelAt (x, y).getARGB()) * 1099511628211ULL;
 
     return hash;
 }
@@ -38,7 +39,7 @@ TEST (KitRender, NoiseTextureIsTheSameEveryRun)
     const auto first = noise.getPixelAt (0, 0);
     EXPECT_EQ (first.getAlpha(), 0xa9);
     EXPECT_GE (first.getRed(), 0xfc); // a white speck
-    EXPECT_EQ (imageChecksum (noise), -3947032153824898553LL);
+    EXPECT_EQ (imageChecksum (noise), 0xc939532b1a38d207ULL);
 }
 
 struct CacheStep
