@@ -1,0 +1,232 @@
+// Renders every kit widget on a rack, for looking at the kit without a host:
+//   tt_kit_gallery <folder>
+// writes kit-default-1x.png, kit-default-2x.png, kit-product-1x.png and
+// kit-product-2x.png: the kit's default palette and the product's, each at
+// one and two physical pixels per logical pixel.
+#include "editor/TarnelEditor.h"
+#include "engine/TarnelTubeProcessor.h"
+#include "kit/HxButton.h"
+#include "kit/HxChoiceRow.h"
+#include "kit/HxFader.h"
+#include "kit/HxKnob.h"
+#include "kit/HxLabel.h"
+#include "kit/HxLookAndFeel.h"
+#include "kit/HxToggle.h"
+#include "kit/HxTube.h"
+#include "kit/LedRow.h"
+#include "kit/RackPanel.h"
+#include "kit/VuMeter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <memory>
+
+namespace
+{
+constexpr int galleryWidth = 900, galleryHeight = 470;
+
+// Runs a widget's own timer steps until it rests (or for `limit` steps), so the
+// picture shows where the animation ends.
+void runTimer (juce::Timer& timer, int limit = 2000)
+{
+    for (int i = 0; i < limit && timer.isTimerRunning(); ++i)
+        timer.timerCallback();
+}
+
+juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const char* id)
+{
+    return *processor.apvts.getParameter (id);
+}
+
+void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
+
+// Every widget of the kit, placed on one rack.
+class Gallery
+{
+public:
+    Gallery (TarnelTubeProcessor& processor, const HxPalette& palette)
+        : rack ("KIT GALLERY", "WIDGET SET", palette),
+          vuIn ("Input"), vuOut ("Output"), vuDim ("Off"),
+          ledsAcross (16, 1.0f), ledsUp (12, 1.0f, true, true), ledsDown (12, 1.0f, true, false),
+          tubeLit (0.0f), tubeHalf (0.0f), tubeCold (0.0f),
+          faderMix (parameter (processor, "mix"), "Mix"),
+          faderOut (parameter (processor, "output"), "Output", juce::Colour (0xfff56b0f)),
+          faderDim (parameter (processor, "input"), "Input"),
+          knobSilver (parameter (processor, "saturation"), "Drive", 0, 48),
+          knobCream (parameter (processor, "air"), "Air", 1, 48),
+          knobDark (parameter (processor, "fatter"), "Body", 2, 48),
+          knobWhite (parameter (processor, "input"), "Trim", 5, 48),
+          toggle (parameter (processor, "hype"), "HYPE ON", "HYPE OFF"),
+          choices (parameter (processor, "tube"), juce::StringArray ("12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6")),
+          button ("About"),
+          label ("Kit widgets")
+    {
+        rack.setLookAndFeel (&lookAndFeel);
+        rack.setSize (galleryWidth, galleryHeight);
+        rack.addModuleSlot ({ { 44, 64, 812, 170 }, "Meters and tubes", true });
+        rack.addModuleSlot ({ { 44, 244, 812, 206 }, "Controls", true });
+
+        setPlain (parameter (processor, "mix"), 70.0f);
+        setPlain (parameter (processor, "output"), -6.0f);
+        setPlain (parameter (processor, "input"), 3.0f);
+        setPlain (parameter (processor, "saturation"), 60.0f);
+        setPlain (parameter (processor, "air"), 35.0f);
+        setPlain (parameter (processor, "fatter"), 80.0f);
+        setPlain (parameter (processor, "hype"), 1.0f);
+        setPlain (parameter (processor, "tube"), 2.0f);
+
+        place (vuIn, 64, 88, 170, 120);
+        place (vuOut, 244, 88, 170, 120);
+        place (vuDim, 424, 88, 120, 90);
+        place (ledsAcross, 424, 190, 120, 10);
+        place (ledsUp, 562, 90, 12, 120);
+        place (ledsDown, 586, 90, 12, 120);
+        place (tubeLit, 620, 84, 60, 130);
+        place (tubeHalf, 690, 84, 60, 130);
+        place (tubeCold, 760, 84, 60, 130);
+
+        place (faderMix, 64, 268, 56, 170);
+        place (faderOut, 128, 268, 56, 170);
+        place (faderDim, 192, 268, 56, 170);
+        place (knobSilver, 262, 270, 80, 100);
+        place (knobCream, 346, 270, 80, 100);
+        place (knobDark, 430, 270, 80, 100);
+        place (knobWhite, 514, 270, 80, 100);
+        place (toggle, 610, 276, 110, 28);
+        place (button, 730, 276, 100, 28);
+        place (choices, 610, 320, 220, 28);
+        place (label, 610, 364, 220, 16);
+
+        vuIn.setTarget (0.62f);
+        vuOut.setTarget (0.9f);
+        vuDim.setTarget (0.3f);
+        vuDim.setEnabled (false);
+        for (auto* meter : { &vuIn, &vuOut, &vuDim })
+            runTimer (*meter);
+
+        // The bars have fallen from a louder moment; their peaks still hold.
+        ledsAcross.setValue (0.95f);
+        ledsAcross.setValue (0.55f);
+        ledsUp.setValue (0.8f);
+        ledsUp.setValue (0.4f);
+        ledsDown.setValue (0.5f);
+        for (auto* row : { &ledsAcross, &ledsUp, &ledsDown })
+            runTimer (*row, 30);
+
+        tubeLit.setGlow (1.0f);
+        tubeHalf.setGlow (0.45f);
+        for (auto* tube : { &tubeLit, &tubeHalf })
+            runTimer (*tube, 80);
+
+        faderDim.setEnabled (false);
+        knobWhite.setEnabled (false);
+
+        for (auto* knob : { &knobSilver, &knobCream, &knobDark, &knobWhite })
+        {
+            knob->showScale = true;
+            knob->autoScaleLabels = true;
+            knob->resized();
+            runTimer (*knob);
+        }
+
+        for (auto* fader : { &faderMix, &faderOut, &faderDim })
+            runTimer (*fader);
+
+        // One fader mid-drag, so its value bubble shows.
+        auto& slider = faderOut.getSlider();
+        const auto press = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 28.0f, 80.0f }, {},
+                                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, juce::Time::getCurrentTime(),
+                                             { 28.0f, 80.0f }, juce::Time::getCurrentTime(), 1, false);
+        slider.mouseDown (press);
+        runTimer (faderOut, 40);
+        faderOut.stopTimer();
+    }
+
+    ~Gallery() { rack.setLookAndFeel (nullptr); }
+
+    juce::Image render (float pixelScale)
+    {
+        return rack.createComponentSnapshot (rack.getLocalBounds(), true, pixelScale);
+    }
+
+private:
+    void place (juce::Component& c, int x, int y, int w, int h)
+    {
+        rack.addAndMakeVisible (c);
+        c.setBounds (x, y, w, h);
+    }
+
+    HxLookAndFeel lookAndFeel;
+    RackPanel rack;
+    VuMeter vuIn, vuOut, vuDim;
+    LedRow ledsAcross, ledsUp, ledsDown;
+    HxTube tubeLit, tubeHalf, tubeCold;
+    HxFader faderMix, faderOut, faderDim;
+    HxKnob knobSilver, knobCream, knobDark, knobWhite;
+    HxToggle toggle;
+    HxChoiceRow choices;
+    HxButton button;
+    HxLabel label;
+};
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+
+int run (const juce::String& folderPath)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderPath);
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    struct Skin
+    {
+        const char* name;
+        HxPalette palette;
+    };
+
+    const Skin skins[] = { { "default", HxPalette::makeDefault() }, { "product", TarnelEditor::makeProductPalette() } };
+
+    for (const auto& skin : skins)
+    {
+        TarnelTubeProcessor processor;
+        Gallery gallery (processor, skin.palette);
+
+        for (const int scale : { 1, 2 })
+        {
+            const auto file = folder.getChildFile ("kit-" + juce::String (skin.name) + "-" + juce::String (scale) + "x.png");
+
+            if (! writePng (gallery.render ((float) scale), file))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+
+            std::cout << file.getFullPathName() << "\n";
+        }
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: tt_kit_gallery <folder>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    return run (argv[1]);
+}
