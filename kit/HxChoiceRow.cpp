@@ -10,10 +10,14 @@ juce::StringArray choicesOf (juce::RangedAudioParameter& parameter, const juce::
     if (! labels.isEmpty())
         return labels;
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-        return choice->choices;
+    // The parameter's own names, upper-cased like every kit caption.
+    juce::StringArray names;
 
-    return {};
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        for (const auto& name : choice->choices)
+            names.add (name.toUpperCase());
+
+    return names;
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 class HxChoiceRow : public juce::Component, public juce::SettableTooltipClient
 {
 public:
+    // Without labels a choice parameter's own names are used.
     HxChoiceRow (juce::RangedAudioParameter& parameter, const juce::StringArray& labels,
                  juce::Colour accent = juce::Colour (0xfff56b0f));
     ~HxChoiceRow() override;

@@ -211,10 +211,15 @@ void HxKnob::paint (juce::Graphics& g)
     const auto* rack = findParentRackPanel (*this);
     const auto palette = rack != nullptr ? rack->palette : HxPalette::makeDefault();
     const bool light = isPaletteLight (palette);
-    const float opacity = isEnabled() ? 1.0f : 0.45f;
+    const auto tc = hasTextColour ? textColour : (palette.raisedModules ? palette.raisedText : palette.labelColour);
 
-    const auto tc = (hasTextColour ? textColour : (palette.raisedModules ? palette.raisedText : palette.labelColour))
-                        .withMultipliedAlpha (opacity);
+    // Disabled, the whole knob fades as one layer: the scale marks keep fixed alphas
+    // and the engraving its own shadow, so dimming colour by colour would leave them bright.
+    juce::Graphics::ScopedSaveState state (g);
+    const bool dimmed = ! isEnabled();
+
+    if (dimmed)
+        g.beginTransparencyLayer (0.45f);
 
     drawEngravedText (g, repairMisdecodedUtf8 (name).toUpperCase(), { 0.0f, 0.0f, (float) getWidth(), 15.0f }, tc, makeOswaldFont (11.0f),
                       juce::Justification::centred, light, 0.12f);
@@ -230,14 +235,17 @@ void HxKnob::paint (juce::Graphics& g)
 
     const auto& look = lookOf (style);
     drawKnob (g, c, r, getPointerAngle(), look.finish, look.passesCap ? capColour : juce::Colours::transparentBlack,
-              look.accentDot ? palette.accent : juce::Colours::transparentBlack, opacity);
+              look.accentDot ? palette.accent : juce::Colours::transparentBlack, 1.0f);
 
     if (hoverAmount > 0.01f)
     {
-        g.setColour ((light ? juce::Colours::black : juce::Colours::white).withAlpha (hoverAmount * 0.07f * opacity));
+        g.setColour ((light ? juce::Colours::black : juce::Colours::white).withAlpha (hoverAmount * 0.07f));
         g.drawEllipse (circleBounds (c, 1.15f * r), 1.5f);
     }
 
     if (dragging || lingerFrames > 0 || (hoverAmount > 0.6f && slider.isMouseOver (false)))
         drawValueBubble (g, getValueText(), { c.x, c.y - r - 6.0f }, (float) getWidth() + 30.0f);
+
+    if (dimmed)
+        g.endTransparencyLayer();
 }
