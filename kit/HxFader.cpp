@@ -23,7 +23,6 @@ HxFader::HxFader (juce::RangedAudioParameter& param, const juce::String& caption
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setDoubleClickReturnValue (true, param.convertFrom0to1 (param.getDefaultValue()));
-    slider.setScrollWheelEnabled (true);
     // The fader draws everything itself; the slider is there for the mouse only.
     slider.setAlpha (0.0f);
     addAndMakeVisible (slider);

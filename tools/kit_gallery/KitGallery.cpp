@@ -1,8 +1,7 @@
 // Renders every kit widget on a rack, for looking at the kit without a host:
 //   tt_kit_gallery <folder>
-// writes kit-default-1x.png, kit-default-2x.png, kit-product-1x.png and
-// kit-product-2x.png: the kit's default palette and the product's, each at
-// one and two physical pixels per logical pixel.
+// writes kit-<skin>-1x.png and kit-<skin>-2x.png for the kit's default palette,
+// the product's and a light one, at one and two physical pixels per logical pixel.
 #include "editor/TarnelEditor.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "kit/HxButton.h"
@@ -194,7 +193,16 @@ int run (const juce::String& folderPath)
         HxPalette palette;
     };
 
-    const Skin skins[] = { { "default", HxPalette::makeDefault() }, { "product", TarnelEditor::makeProductPalette() } };
+    // A light plate as well, so the light engraving and the widgets on it can be looked at.
+    const HxPalette light { juce::Colour (0xffd9d4c7), juce::Colour (0xffb9b3a4), juce::Colour (0xff6a6660),
+                            juce::Colour (0xff24211e), HxColours::shadow,       juce::Colour (0xff2a2724),
+                            juce::Colour (0xff5e5850), juce::Colour (0xff24211e), HxColours::accentColour, 0.05f };
+
+    const Skin skins[] = {
+        { "default", HxPalette::makeDefault() },
+        { "product", TarnelEditor::makeProductPalette() },
+        { "light", light },
+    };
 
     for (const auto& skin : skins)
     {
