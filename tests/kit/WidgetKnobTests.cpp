@@ -676,9 +676,20 @@ TEST (HxKnob, HoverWakesTheRingWhichSettlesAndFades)
     const auto resting = paintComponent (knob);
     EXPECT_TRUE (near (resting.getPixelAt ((int) c.x, (int) (c.y - 25.0f - 6.0f + 5.5f)), juce::Colour (0xff191613), 6));
 
-    juce::Desktop::setMousePosition ({ 0, 0 });
-    EXPECT_TRUE (pumpUntil ([&knob] { return knob.isTimerRunning(); }, 2000));
-    EXPECT_TRUE (pumpUntil ([&knob] { return knob.getHoverAmount() == 0.0f && ! knob.isTimerRunning(); }, 5000));
+    // Leaving wakes the timer again; the ring fades out and the timer stops. A virtual
+    // display may not report a warped pointer leaving, so the knob gets the exit the
+    // slider passes on to it.
+    const auto away = window.localPointToGlobal (juce::Point<int> (10, 190));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            juce::Desktop::setMousePosition (away);
+            return ! knob.slider.isMouseOver();
+        },
+        5000));
+    knob.mouseExit (mouseEventAt (knob.slider, -40.0f, 100.0f));
+    EXPECT_TRUE (knob.isTimerRunning());
+    EXPECT_TRUE (pumpUntil ([&knob] { return ! knob.isTimerRunning(); }, 5000));
+    EXPECT_FLOAT_EQ (knob.getHoverAmount(), 0.0f);
     window.removeFromDesktop();
 }
 } // namespace
