@@ -81,7 +81,10 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 
 juce::String textOf (juce::AudioProcessorParameter& parameter, float normalisedValue)
 {
-    return parameter.getText (normalisedValue, 1024);
+    // A VST3 host asks for value text on its message thread. From any other
+    // thread JUCE 7.0.5's hosted parameter takes a MessageManagerLock, whose
+    // wake-up can touch the waiting thread's stack after it has moved on.
+    return onMessageThread ([&] { return parameter.getText (normalisedValue, 1024); });
 }
 
 void setFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue)

@@ -128,7 +128,8 @@ TEST_P (PluginParameter, TurnsItsOwnTextsBackIntoValues)
 
     for (const auto& t : c.texts)
     {
-        const float parsed = p->getValueForText (t.text);
+        // On the message thread, as a host parses typed text (see textOf).
+        const float parsed = onMessageThread ([&] { return p->getValueForText (t.text); });
         EXPECT_EQ (textOf (*p, parsed), t.text) << "typing \"" << t.text << "\"";
     }
 }
