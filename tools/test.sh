@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything (Debug), runs every test under a
-# virtual display with a window manager, then fuzzes the state restore.
+# virtual display with a window manager, runs them again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then fuzzes the state restore.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -10,6 +11,10 @@ cd "$root/build/debug"
 status=0
 xvfb-run -a -s "-screen 0 1280x800x24" \
     sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --parallel "$(nproc)"' || status=$?
+
+# The same suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+# in build/asan); it too runs whatever failed before it.
+"$root/tools/sanitize.sh" asan || status=1
 
 # Fuzzing of the state restore (clang with sanitizers, in build/fuzz); it runs
 # even when a test failed, so that one run reports both.
