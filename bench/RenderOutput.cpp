@@ -1,73 +1,39 @@
 // Renders the engine's output for a fixed test signal, so that a speed change
 // can be checked against the output of the code before it:
 //   tt_render_output render <defaults|stages|moving|mono> <seconds> <file>
+//   tt_render_output hash <defaults|stages|moving|mono|all> <seconds>
 //   tt_render_output compare <file a> <file b>
-// The signal is 48 kHz stereo noise plus a 110 Hz sine, in 64-sample blocks.
-#include "bench/ProcessorSettings.h"
+// The render is the golden render of the engine tests (bench/GoldenRender.h);
+// "hash" prints the same hashes as that test for the same duration.
+#include "bench/GoldenRender.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <vector>
 
 namespace
 {
-using benchsettings::setParameter;
-
 int render (const std::string& setting, double seconds, const char* path)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 64;
-    const bool mono = setting == "mono";
-    const int numChannels = mono ? 1 : 2;
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    TarnelTubeProcessor processor;
-    if (setting != "defaults")
-        benchsettings::setEveryStage (processor);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
-    const int total = (int) (seconds * sampleRate);
     std::vector<float> out;
-    out.reserve ((size_t) total * (size_t) numChannels);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0, block = 0; start + blockSize <= total; start += blockSize, ++block)
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const float sine = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (start + i) / sampleRate);
-            for (int c = 0; c < numChannels; ++c)
-                buffer.setSample (c, i, sine + noise (rng));
-        }
-
-        if (setting == "moving")
-        {
-            // Saturation glides every block, the tube changes twice a second
-            // and "Tube Hype" switches once a second.
-            setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
-            if (block % 375 == 0)
-                setParameter (processor, "tube", (float) ((block / 375) % 6));
-            if (block % 750 == 0)
-                setParameter (processor, "hype", (float) ((block / 750) % 2));
-        }
-
-        processor.processBlock (buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-            for (int c = 0; c < numChannels; ++c)
-                out.push_back (buffer.getSample (c, i));
-    }
-
+    const auto hash = goldenrender::render (setting, seconds, &out);
     std::ofstream file (path, std::ios::binary);
     file.write (reinterpret_cast<const char*> (out.data()), (std::streamsize) (out.size() * sizeof (float)));
+    std::printf ("%s %g s: %016" PRIx64 "\n", setting.c_str(), seconds, hash);
     return file ? 0 : 1;
+}
+
+int printHashes (const std::string& setting, double seconds)
+{
+    for (const char* s : { "defaults", "stages", "moving", "mono" })
+        if (setting == "all" || setting == s)
+            std::printf ("%s %g s: %016" PRIx64 "\n", s, seconds, goldenrender::render (s, seconds));
+    return 0;
 }
 
 std::vector<float> readSamples (const char* path)
@@ -97,9 +63,9 @@ int compare (const char* pathA, const char* pathB)
         peak = std::max (peak, std::abs ((double) a[i]));
         sumDiff2 += d * d;
         sumSignal2 += (double) a[i] * a[i];
-        differing += a[i] != b[i] ? 1 : 0;
+        differing += std::memcmp (&a[i], &b[i], sizeof (float)) != 0 ? 1 : 0;
     }
-    std::printf ("samples %zu, differing %zu, max abs difference %.3g (peak %.3g), difference %.1f dB below the signal\n",
+    std::printf ("samples %zu, differing bits in %zu, max abs difference %.3g (peak %.3g), difference %.1f dB below the signal\n",
                  a.size(), differing, maxDiff, peak,
                  sumDiff2 > 0.0 ? 10.0 * std::log10 (sumSignal2 / sumDiff2) : INFINITY);
     return 0;
@@ -108,11 +74,15 @@ int compare (const char* pathA, const char* pathB)
 
 int main (int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp (argv[1], "render") == 0)
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    if (argc == 5 && std::strcmp (argv[1], "render") == 0 && goldenrender::isSetting (argv[2]))
         return render (argv[2], std::atof (argv[3]), argv[4]);
+    if (argc == 4 && std::strcmp (argv[1], "hash") == 0 && (goldenrender::isSetting (argv[2]) || std::strcmp (argv[2], "all") == 0))
+        return printHashes (argv[2], std::atof (argv[3]));
     if (argc == 4 && std::strcmp (argv[1], "compare") == 0)
         return compare (argv[2], argv[3]);
     std::fprintf (stderr, "usage: %s render <defaults|stages|moving|mono> <seconds> <file>\n"
-                          "       %s compare <file a> <file b>\n", argv[0], argv[0]);
+                          "       %s hash <defaults|stages|moving|mono|all> <seconds>\n"
+                          "       %s compare <file a> <file b>\n", argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -1,0 +1,119 @@
+#pragma once
+
+// A fixed render of the whole engine, shared by the golden render test and
+// tt_render_output, so that a speed change can be checked bit for bit.
+#include "bench/ProcessorSettings.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace goldenrender
+{
+constexpr double sampleRate = 48000.0;
+
+inline bool isSetting (const std::string& s)
+{
+    return s == "defaults" || s == "stages" || s == "moving" || s == "mono";
+}
+
+// FNV-1a 64 over the raw bits of every sample, in the order given.
+struct Fnv1a64
+{
+    std::uint64_t value = 0xcbf29ce484222325ull;
+
+    void add (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        for (int b = 0; b < 4; ++b)
+        {
+            value ^= (bits >> (8 * b)) & 0xffu;
+            value *= 0x100000001b3ull;
+        }
+    }
+};
+
+// Block lengths of the "moving" setting: below, at and above the engine's
+// 64-sample chunk, so odd chunk lengths run too.
+constexpr int movingBlockSizes[] = { 64, 37, 1, 200, 13, 64, 511, 2, 96, 63 };
+
+// Parameters of the "moving" setting at a block starting at sample t: the
+// saturation glides every block; on a slower grid the tube, "Tube Hype", the
+// load, the source, "Power", "Mix", "Fatter", "Air" and the gains move too.
+inline void automate (TarnelTubeProcessor& processor, int block, long t)
+{
+    using benchsettings::setParameter;
+    const double seconds = (double) t / sampleRate;
+    setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
+    setParameter (processor, "tube", (float) ((int) (seconds * 2.0) % 6));
+    setParameter (processor, "hype", (float) ((int) seconds % 2));
+    setParameter (processor, "load", (float) ((int) (seconds / 0.7) % 3));
+    setParameter (processor, "source", (float) ((int) (seconds / 1.1) % 7));
+    setParameter (processor, "subsource", (float) ((int) (seconds / 0.9) % 4));
+    setParameter (processor, "power", std::fmod (seconds, 1.3) < 1.1 ? 1.0f : 0.0f);
+    setParameter (processor, "mix", 60.0f + 40.0f * (float) std::sin (seconds * 3.0));
+    setParameter (processor, "fatter", 50.0f + 50.0f * (float) std::sin (seconds * 2.3));
+    setParameter (processor, "air", 50.0f + 50.0f * (float) std::cos (seconds * 1.7));
+    setParameter (processor, "input", 6.0f * (float) std::sin (seconds * 4.1));
+    setParameter (processor, "output", -3.0f * (float) std::sin (seconds * 2.9));
+}
+
+// Renders <seconds> of 48 kHz noise plus a 110 Hz sine (a seeded noise per
+// channel) through a fresh engine in one of the settings: "defaults"; "stages"
+// (every stage on); "moving" (every stage on, automated, odd block lengths);
+// "mono" (every stage on, one channel). Returns the hash of the interleaved
+// output; the samples go to *out when given.
+inline std::uint64_t render (const std::string& setting, double seconds, std::vector<float>* out = nullptr)
+{
+    const bool mono = setting == "mono", moving = setting == "moving";
+    const int numChannels = mono ? 1 : 2;
+
+    TarnelTubeProcessor processor;
+    if (setting != "defaults")
+        benchsettings::setEveryStage (processor);
+    processor.prepareToPlay (sampleRate, 64);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    const long total = (long) (seconds * sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, 512);
+    juce::MidiBuffer midi;
+    Fnv1a64 hash;
+    if (out != nullptr)
+        out->clear();
+
+    long start = 0;
+    for (int block = 0; start < total; ++block)
+    {
+        const int wanted = moving ? movingBlockSizes[(size_t) block % std::size (movingBlockSizes)] : 64;
+        const int n = (int) std::min ((long) wanted, total - start);
+        buffer.setSize (numChannels, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+        {
+            const float sine = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0
+                                                        * (double) (start + i) / sampleRate);
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, sine + noise (rng));
+        }
+
+        if (moving)
+            automate (processor, block, start);
+
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float y = buffer.getSample (c, i);
+                hash.add (y);
+                if (out != nullptr)
+                    out->push_back (y);
+            }
+        start += n;
+    }
+    return hash.value;
+}
+} // namespace goldenrender
