@@ -29,15 +29,11 @@ std::array<float, 64> makeUnitSine()
 const std::array<float, 64> unitSine = makeUnitSine();
 } // namespace
 
-TubeStage::TubeStage()
-    : oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true)
-{
-}
+TubeStage::TubeStage() = default;
 
 void TubeStage::prepare (double sampleRate)
 {
     baseRate = sampleRate;
-    oversampler.initProcessing ((size_t) maxBlockSize);
     dcPole = std::exp (-twoPi * 5.0 / (4.0 * sampleRate));  // 5 Hz at the oversampled rate
     setTubeType (tubeIndex);
     reset();
@@ -267,15 +263,8 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
         for (int c = 0; c < numChannels; ++c)
             preFilter.process (channels[c], numSamples, c);
 
-    // The oversampler's latency delay insists on the channel count it was
-    // prepared for, so mono runs with a silent second channel beside it.
-    if (numChannels < 2)
-        std::fill (silentChannel, silentChannel + numSamples, 0.0f);
-    float* oversampled[2] { channels[0], numChannels > 1 ? channels[1] : silentChannel };
-
-    const juce::dsp::AudioBlock<const float> input (oversampled, 2, (size_t) numSamples);
-    auto up = oversampler.processSamplesUp (input);
-    const int upSamples = (int) up.getNumSamples();
+    oversampler.processUp (channels, numChannels, numSamples);
+    const int upSamples = 4 * numSamples;
     const bool glide = std::memcmp (&from, &curve, sizeof (TubeCurve)) != 0;
     if (glide)
         prepareGlide (from, upSamples);
@@ -285,7 +274,7 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
     float* upChannels[2] {};
     for (int c = 0; c < numChannels; ++c)
     {
-        upChannels[c] = up.getChannelPointer ((size_t) c);
+        upChannels[c] = oversampler.getUpChannel (c);
         if (glide)
             shapeGlide (upChannels[c], upSamples, residualScratch[c], linearScratch[c], model.bias, model.clipBlend, ramps);
         else
@@ -293,8 +282,7 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
     }
     blockResidualDc (upChannels, numChannels, upSamples);
 
-    juce::dsp::AudioBlock<float> output (oversampled, 2, (size_t) numSamples);
-    oversampler.processSamplesDown (output);
+    oversampler.processDown (channels, numChannels, numSamples);
 
     if (postActive)
         for (int c = 0; c < numChannels; ++c)

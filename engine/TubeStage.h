@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -42,7 +43,7 @@ private:
     void prepareGlide (const TubeCurve& from, int numSamples) noexcept;
     void blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept;
 
-    juce::dsp::Oversampling<float> oversampler;
+    HalfBandOversampler oversampler;
     Biquad preFilter;
     Biquad postFilter;
     bool preActive = false;
@@ -56,7 +57,6 @@ private:
     bool curveValid = false;
     float cachedSaturation = -1.0f;
     float cachedHype = -1.0f;
-    float silentChannel[maxBlockSize] {};  // second channel for mono, see process
     float residualScratch[2][4 * maxBlockSize] {};
     float linearScratch[2][4 * maxBlockSize] {};
 

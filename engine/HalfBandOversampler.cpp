@@ -1,0 +1,214 @@
+#include "engine/HalfBandOversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace
+{
+// The framework's design of one 2x stage, its sections split into the direct
+// and the delayed path as its oversampler does.
+HalfBandOversampler::Stage designStage (float transitionWidth, float stopbandDb)
+{
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+    juce::Array<float> coefficients;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        coefficients.add (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        coefficients.add (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+
+    const int numCoefficients = coefficients.size();
+    const int delayedSections = numCoefficients / 2;
+    const int directSections = numCoefficients - delayedSections;
+    jassert (directSections <= HalfBandOversampler::maxStages);
+
+    HalfBandOversampler::Stage stage;
+    stage.numSections = directSections;
+    for (int k = 0; k < HalfBandOversampler::maxStages; ++k)
+    {
+        const bool hasDelayed = k < delayedSections;
+        const float direct = k < directSections ? coefficients[k] : 0.0f;
+        const float delayed = hasDelayed ? coefficients[directSections + k] : 0.0f;
+        stage.alpha[k] = _mm_setr_ps (direct, direct, delayed, delayed);
+        const int delayedMask = hasDelayed ? -1 : 0;
+        stage.active[k] = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, delayedMask, delayedMask));
+        stage.partial[k] = ! hasDelayed;
+    }
+    return stage;
+}
+
+struct Design
+{
+    HalfBandOversampler::Stage up[2], down[2];
+    float uncompensatedLatency;
+};
+
+// Transition widths and stopbands as the framework gives them to its stages
+// at maximum quality.
+const Design& design()
+{
+    static const Design d = []
+    {
+        Design result;
+        for (int n = 0; n < 2; ++n)
+        {
+            const float widthUp = 0.10f * (n == 0 ? 0.5f : 1.0f);
+            const float widthDown = 0.12f * (n == 0 ? 0.5f : 1.0f);
+            result.up[n] = designStage (widthUp, -90.0f + 10.0f * (float) n);
+            result.down[n] = designStage (widthDown, -75.0f + 10.0f * (float) n);
+        }
+        // The framework's own latency figure, without its integer compensation.
+        result.uncompensatedLatency = juce::dsp::Oversampling<float> (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                      true, false).getLatencyInSamples();
+        return result;
+    }();
+    return d;
+}
+
+// One allpass section cascade on four lanes: y = a x + s; s = x - a y.
+inline __m128 runSections (const HalfBandOversampler::Stage& stage, __m128* state, __m128 x) noexcept
+{
+    for (int k = 0; k < stage.numSections; ++k)
+    {
+        const __m128 a = stage.alpha[k];
+        const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), state[k]);
+        state[k] = _mm_sub_ps (x, _mm_mul_ps (a, y));
+        x = stage.partial[k] ? _mm_or_ps (_mm_and_ps (stage.active[k], y), _mm_andnot_ps (stage.active[k], x)) : y;
+    }
+    return x;
+}
+
+// The framework's end-of-block snap: |s| <= 1e-8, and NaN, become 0.
+inline void snapToZero (const HalfBandOversampler::Stage& stage, __m128* state) noexcept
+{
+    const __m128 above = _mm_set1_ps (1.0e-8f), below = _mm_set1_ps (-1.0e-8f);
+    for (int k = 0; k < stage.numSections; ++k)
+    {
+        const __m128 keep = _mm_or_ps (_mm_cmplt_ps (state[k], below), _mm_cmpgt_ps (state[k], above));
+        state[k] = _mm_and_ps (state[k], keep);
+    }
+}
+} // namespace
+
+HalfBandOversampler::HalfBandOversampler()
+{
+    const auto& d = design();
+    for (int n = 0; n < 2; ++n)
+    {
+        upStages[n] = d.up[n];
+        downStages[n] = d.down[n];
+    }
+
+    // The framework's integer-latency delay: a first-order Thiran allpass of
+    // 0.618 to 1.618 samples, none when the latency is whole already.
+    const float uncompensated = d.uncompensatedLatency;
+    float fractional = 1.0f - (uncompensated - std::floor (uncompensated));
+    if (fractional == 1.0f)
+        fractional = 0.0f;
+    else if (fractional < 0.618f)
+        fractional += 1.0f;
+    latency = uncompensated + fractional;
+    latencyDelayOn = fractional > 0.0f;
+
+    float delayFrac = fractional - (float) (int) std::floor (fractional);
+    int delayInt = (int) std::floor (fractional);
+    if (delayFrac < 0.618f && delayInt >= 1)
+    {
+        delayFrac++;
+        delayInt--;
+    }
+    jassert (delayInt == 0);
+    latencyAlpha = (1.0f - delayFrac) / (1.0f + delayFrac);
+
+    reset();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (int n = 0; n < 2; ++n)
+    {
+        for (int k = 0; k < maxStages; ++k)
+            upState[n].section[k] = downState[n].section[k] = _mm_setzero_ps();
+        downDelay[n] = _mm_setzero_ps();
+    }
+    latencyInput = latencyOutput = _mm_setzero_ps();
+}
+
+void HalfBandOversampler::processUp (const float* const* input, int numChannels, int numSamples) noexcept
+{
+    const float* in0 = input[0];
+    const float* in1 = numChannels > 1 ? input[1] : nullptr;
+    float* out0 = up[0];
+    float* out1 = up[1];
+    const Stage& first = upStages[0];
+    const Stage& second = upStages[1];
+    __m128* firstState = upState[0].section;
+    __m128* secondState = upState[1].section;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 x = _mm_setr_ps (in0[i], in1 != nullptr ? in1[i] : 0.0f, in0[i], in1 != nullptr ? in1[i] : 0.0f);
+        const __m128 r = runSections (first, firstState, x);  // 2x samples 2i (lanes 0, 1) and 2i + 1 (lanes 2, 3)
+        const __m128 a = runSections (second, secondState, _mm_movelh_ps (r, r));
+        const __m128 b = runSections (second, secondState, _mm_movehl_ps (r, r));
+        _mm_storeu_ps (out0 + 4 * i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (out1 + 4 * i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    snapToZero (first, firstState);
+    snapToZero (second, secondState);
+}
+
+void HalfBandOversampler::processDown (float* const* output, int numChannels, int numSamples) noexcept
+{
+    const float* in0 = up[0];
+    const float* in1 = up[1];
+    const Stage& first = downStages[0];
+    const Stage& second = downStages[1];
+    __m128* firstState = downState[0].section;
+    __m128* secondState = downState[1].section;
+    __m128 firstDelay = downDelay[0], secondDelay = downDelay[1];
+    __m128 thiranIn = latencyInput, thiranOut = latencyOutput;
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 alpha = _mm_set1_ps (latencyAlpha);
+    alignas (16) float result[4];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 c0 = _mm_loadu_ps (in0 + 4 * i), c1 = _mm_loadu_ps (in1 + 4 * i);
+
+        // 4x to 2x: samples 2i and 2i + 1 of both channels in lanes 0 and 1.
+        const __m128 ra = runSections (second, secondState, _mm_unpacklo_ps (c0, c1));
+        const __m128 ya = _mm_mul_ps (_mm_add_ps (secondDelay, ra), half);
+        secondDelay = _mm_movehl_ps (ra, ra);
+        const __m128 rb = runSections (second, secondState, _mm_unpackhi_ps (c0, c1));
+        const __m128 yb = _mm_mul_ps (_mm_add_ps (secondDelay, rb), half);
+        secondDelay = _mm_movehl_ps (rb, rb);
+
+        // 2x to 1x.
+        const __m128 r = runSections (first, firstState, _mm_movelh_ps (ya, yb));
+        __m128 y = _mm_mul_ps (_mm_add_ps (firstDelay, r), half);
+        firstDelay = _mm_movehl_ps (r, r);
+
+        if (latencyDelayOn)
+        {
+            // y[n] = x[n - 1] + alpha (x[n] - y[n - 1])
+            const __m128 delayed = _mm_add_ps (thiranIn, _mm_mul_ps (alpha, _mm_sub_ps (y, thiranOut)));
+            thiranIn = y;
+            thiranOut = delayed;
+            y = delayed;
+        }
+
+        _mm_store_ps (result, y);
+        output[0][i] = result[0];
+        if (numChannels > 1)
+            output[1][i] = result[1];
+    }
+
+    downDelay[0] = firstDelay;
+    downDelay[1] = secondDelay;
+    latencyInput = thiranIn;
+    latencyOutput = thiranOut;
+    snapToZero (second, secondState);
+    snapToZero (first, firstState);
+}
