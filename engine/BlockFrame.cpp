@@ -34,9 +34,7 @@ void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
 
     crossfadeLength = std::max (1, (int) std::lround (0.02 * sampleRate));
 
-    dryWetMixer.prepare ({ sampleRate, (juce::uint32) maxChunk, 2 });
-    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
-    dryWetMixer.setWetLatency ((float) reportedLatency);
+    dryWetMixer.prepare (sampleRate, reportedLatency);
 
     for (auto* smoother : { &inputGainSmoother, &outputGainSmoother, &saturationSmoother, &airSmoother,
                             &fatterSmoother, &loadMixSmoother, &loadCutoffSmoother, &loadQSmoother })

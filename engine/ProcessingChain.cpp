@@ -74,19 +74,12 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
 {
     const juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
 
-    // The mixer's dry delay insists on the channel count it was prepared for,
-    // so mono runs with a silent second channel beside it.
-    if (numChannels < 2)
-        std::fill (mixerSilentChannel, mixerSilentChannel + numSamples, 0.0f);
-    float* mixerChannels[2] { channels[0], numChannels > 1 ? channels[1] : mixerSilentChannel };
-    const juce::dsp::AudioBlock<float> mixerBlock (mixerChannels, 2, (size_t) numSamples);
-
     // 1. Non-finite input counts as silence, for the dry path too.
     for (int c = 0; c < numChannels; ++c)
         zeroNonFinite (channels[c], numSamples);
 
     // 2. The dry signal is the sanitised input, before the input gain.
-    dryWetMixer.pushDrySamples (mixerBlock);
+    dryWetMixer.pushDrySamples (channels, numChannels, numSamples);
 
     // 3. Input gain.
     applyGainRamp (channels, numChannels, numSamples, advanceRamp (inputGainSmoother, numSamples));
@@ -185,11 +178,10 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
     // 11. Wet amount: "Power" and "Mix" together, ramped by the mixer itself.
     const float power = advanceRamp (powerSmoother, numSamples).end;
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, power * mixTarget));
-    dryWetMixer.mixWetSamples (mixerBlock);
+    dryWetMixer.mixWetSamples (channels, numChannels, numSamples);
 
-    // The mixer's dry delay interpolates with the difference of two samples,
-    // which huge finite input overflows; the NaN then stays in its state. A
-    // non-finite mix silences the chunk and starts the mixer afresh.
+    // Two huge samples of one sign can still add up to infinity. A non-finite
+    // mix silences the chunk and starts the mixer afresh.
     bool mixFaulty = false;
     for (int c = 0; c < numChannels; ++c)
         mixFaulty |= anyNonFinite (channels[c], numSamples);

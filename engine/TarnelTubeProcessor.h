@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/AirStage.h"
+#include "engine/DelayedDryMixer.h"
 #include "engine/FatterStage.h"
 #include "engine/TubeHype.h"
 #include "engine/TubeStage.h"
@@ -117,8 +118,7 @@ private:
     // The glue compressor.
     TubeHype tubeHype;
 
-    juce::dsp::DryWetMixer<float> dryWetMixer { 256 };
-    float mixerSilentChannel[maxChunk] {};  // the mixer's second channel for mono
+    DelayedDryMixer dryWetMixer;
 
     float blockInputPeak = 0.0f;
     float blockOutputPeak = 0.0f;

@@ -220,8 +220,8 @@ float rmsOf (const Signal& x, size_t from, size_t to)
 
 TEST (ProcessingChain, HugeFiniteSamplesNeverMakeTheOutputNonFiniteAndTheSoundComesBack)
 {
-    // Two huge finite samples of opposite sign two apart: the dry delay's
-    // interpolator subtracts them, which overflows.
+    // Two huge finite samples of opposite sign two apart: a dry delay that
+    // interpolates with their difference would overflow.
     const HugePairCase cases[] = {
         { "defaults", {}, 64, 10, 2 },
         { "defaults, pair across two chunks", {}, 64, 63, 2 },
