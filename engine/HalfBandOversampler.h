@@ -39,6 +39,11 @@ public:
     };
 
 private:
+    template <typename First, typename Second>
+    void processUpWith (First, Second, const float* const* input, int numChannels, int numSamples) noexcept;
+    template <typename First, typename Second>
+    void processDownWith (First, Second, float* const* output, int numChannels, int numSamples) noexcept;
+
     struct State
     {
         __m128 section[maxStages];
