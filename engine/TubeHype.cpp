@@ -76,39 +76,44 @@ void TubeHype::reset() noexcept
 
 namespace
 {
-// The detector and control values of the compressor as locals, so that they
-// stay in registers across a chunk.
-struct HypeState
+struct HypeControl
 {
-    float scPower, scLongTerm, scMeanSquare, scPeakHold, gainDetector, fastEnvelope, slowEnvelope;
-    float makeupDb, thresholdDb, programReleaseCoef, makeupInLevel, makeupOutLevel;
-    int controlCountdown;
+    float thresholdDb, programReleaseCoef, makeupDb;
 };
 
 // Threshold, program release and make-up, from the side-chain levels and the
-// make-up trackers.
-void updateControl (HypeState& st, double sampleRate) noexcept
+// make-up trackers. By value in and out: a reference to the loop's state would
+// keep that state in memory across the whole chunk.
+HypeControl updateControl (float scLongTerm, float scPeakHold, float scMeanSquare, float makeupInLevel,
+                           float makeupOutLevel, double sampleRate) noexcept
 {
-    st.thresholdDb = std::max (powerToDb (st.scLongTerm) - 6.0f, -60.0f);
-    const float crest = std::clamp ((powerToDb (st.scPeakHold * st.scPeakHold) - powerToDb (st.scMeanSquare) - 6.0f) / 12.0f,
+    HypeControl c;
+    c.thresholdDb = std::max (powerToDb (scLongTerm) - 6.0f, -60.0f);
+    const float crest = std::clamp ((powerToDb (scPeakHold * scPeakHold) - powerToDb (scMeanSquare) - 6.0f) / 12.0f,
                                     0.0f, 1.0f);
     // 900 ms release for a crest factor of 6 dB or less, down to 120 ms at 18 dB.
-    st.programReleaseCoef = onePoleCoef ((900.0 - 780.0 * crest) * 0.001, sampleRate);
-    st.makeupDb = std::clamp (powerToDb (st.makeupInLevel) - powerToDb (st.makeupOutLevel), 0.0f, 9.0f);
+    c.programReleaseCoef = onePoleCoef ((900.0 - 780.0 * crest) * 0.001, sampleRate);
+    c.makeupDb = std::clamp (powerToDb (makeupInLevel) - powerToDb (makeupOutLevel), 0.0f, 9.0f);
+    return c;
 }
 } // namespace
 
 template <bool gainPathOn>
 float TubeHype::processSamples (float* const* channels, int numChannels, int numSamples, ChunkRamp hype) noexcept
 {
-    HypeState st { scPower, scLongTerm, scMeanSquare, scPeakHold, gainDetector, fastEnvelope, slowEnvelope,
-                   makeupDb, thresholdDb, programReleaseCoef, makeupInLevel, makeupOutLevel, controlCountdown };
+    // The detector and control values as locals, so that they stay in
+    // registers across the chunk.
+    float power = scPower, longTerm = scLongTerm, meanSquare = scMeanSquare, peakHold = scPeakHold,
+          detector = gainDetector, fast = fastEnvelope, slow = slowEnvelope, inLevel = makeupInLevel,
+          outLevel = makeupOutLevel;
+    HypeControl control { thresholdDb, programReleaseCoef, makeupDb };
+    int countdown = controlCountdown;
     const float powerCoef = scPowerCoef, longTermAttack = scLongTermAttackCoef, longTermRelease = scLongTermReleaseCoef,
                 meanSquareCoef = scMeanSquareCoef, peakDecay = scPeakDecay, detectorCoef = gainDetectorCoef,
                 fastAttack = fastAttackCoef, slowAttack = slowAttackCoef, slowRelease = slowReleaseCoef,
                 trackerCoef = makeupCoef;
 
-    float makeup = dbToGain (st.makeupDb - 0.3f);
+    float makeup = dbToGain (control.makeupDb - 0.3f);
     float chunkReduction = 0.0f;
     RampWalker blend (hype, numSamples);
     const int last = numChannels - 1;
@@ -131,39 +136,39 @@ float TubeHype::processSamples (float* const* channels, int numChannels, int num
         const float sc = (sL * sL + sR * sR) * 0.5f;
         const float pk = std::max (std::abs (sL), std::abs (sR));
 
-        st.scPower += (sc - st.scPower) * powerCoef;
-        const bool present = st.scPower > signalPresent;
+        power += (sc - power) * powerCoef;
+        const bool present = power > signalPresent;
         if (present)
-            st.scLongTerm += (st.scPower - st.scLongTerm) * (st.scPower > st.scLongTerm ? longTermAttack : longTermRelease);
-        st.scMeanSquare += (sc - st.scMeanSquare) * meanSquareCoef;
-        st.scPeakHold = pk > st.scPeakHold ? pk : st.scPeakHold * peakDecay;
+            longTerm += (power - longTerm) * (power > longTerm ? longTermAttack : longTermRelease);
+        meanSquare += (sc - meanSquare) * meanSquareCoef;
+        peakHold = pk > peakHold ? pk : peakHold * peakDecay;
 
-        if (--st.controlCountdown <= 0)
+        if (--countdown <= 0)
         {
-            st.controlCountdown = controlInterval;
-            updateControl (st, sampleRate);
-            makeup = dbToGain (st.makeupDb - 0.3f);
+            countdown = controlInterval;
+            control = updateControl (longTerm, peakHold, meanSquare, inLevel, outLevel, sampleRate);
+            makeup = dbToGain (control.makeupDb - 0.3f);
         }
 
         if constexpr (! gainPathOn)
         {
-            st.gainDetector += (sc - st.gainDetector) * detectorCoef;
+            detector += (sc - detector) * detectorCoef;
         }
         else
         {
-            const float over = powerToDb (st.gainDetector) - st.thresholdDb;
+            const float over = powerToDb (detector) - control.thresholdDb;
             const float gr = std::min (1.2f * softKnee (over, 6.0f), 18.0f);
-            st.fastEnvelope += (gr - st.fastEnvelope) * (gr > st.fastEnvelope ? fastAttack : st.programReleaseCoef);
-            st.slowEnvelope += (gr - st.slowEnvelope) * (gr > st.slowEnvelope ? slowAttack : slowRelease);
-            const float env = std::max (st.fastEnvelope, st.slowEnvelope);
+            fast += (gr - fast) * (gr > fast ? fastAttack : control.programReleaseCoef);
+            slow += (gr - slow) * (gr > slow ? slowAttack : slowRelease);
+            const float env = std::max (fast, slow);
             const float g = dbToGain (-env);
 
             // Feedback: the detector measures the already reduced side chain.
-            st.gainDetector += (sc * g * g - st.gainDetector) * detectorCoef;
+            detector += (sc * g * g - detector) * detectorCoef;
             if (present)
             {
-                st.makeupInLevel += (in - st.makeupInLevel) * trackerCoef;
-                st.makeupOutLevel += (in * g * g - st.makeupOutLevel) * trackerCoef;
+                inLevel += (in - inLevel) * trackerCoef;
+                outLevel += (in * g * g - outLevel) * trackerCoef;
             }
 
             const float applied = 1.0f + amount * (g * makeup - 1.0f);
@@ -177,19 +182,19 @@ float TubeHype::processSamples (float* const* channels, int numChannels, int num
         }
     }
 
-    scPower = st.scPower;
-    scLongTerm = st.scLongTerm;
-    scMeanSquare = st.scMeanSquare;
-    scPeakHold = st.scPeakHold;
-    gainDetector = st.gainDetector;
-    fastEnvelope = st.fastEnvelope;
-    slowEnvelope = st.slowEnvelope;
-    makeupDb = st.makeupDb;
-    thresholdDb = st.thresholdDb;
-    programReleaseCoef = st.programReleaseCoef;
-    makeupInLevel = st.makeupInLevel;
-    makeupOutLevel = st.makeupOutLevel;
-    controlCountdown = st.controlCountdown;
+    scPower = power;
+    scLongTerm = longTerm;
+    scMeanSquare = meanSquare;
+    scPeakHold = peakHold;
+    gainDetector = detector;
+    fastEnvelope = fast;
+    slowEnvelope = slow;
+    makeupDb = control.makeupDb;
+    thresholdDb = control.thresholdDb;
+    programReleaseCoef = control.programReleaseCoef;
+    makeupInLevel = inLevel;
+    makeupOutLevel = outLevel;
+    controlCountdown = countdown;
     return chunkReduction;
 }
 
