@@ -69,6 +69,7 @@ void FatterStage::clearSignalState() noexcept
 void FatterStage::reset() noexcept
 {
     fatterDynamicShelf.setIdentity();
+    dynamicShelfGainDb = std::numeric_limits<float>::quiet_NaN();
     clearSignalState();
     fatterShelfAmount = -1.0f;
     fatterActive = false;
@@ -88,6 +89,7 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         if (fatterActive)
         {
             fatterDynamicShelf.setIdentity();
+            dynamicShelfGainDb = std::numeric_limits<float>::quiet_NaN();
             clearSignalState();
             fatterCountdown = 0;
             fatterActive = false;
@@ -175,11 +177,15 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
     float shelfAmount[maxChunkSamples], target[maxChunkSamples];
     reductionTargets (level, fatter, numSamples, shelfAmount, target);
 
-    // The dynamic shelf's smoothed reduction; its designs are noted for the
-    // samples where the countdown runs out.
-    int designAt[maxChunkSamples / dynamicShelfInterval + 1];
-    float designGainDb[maxChunkSamples / dynamicShelfInterval + 1];
+    // The dynamic shelf's smoothed reduction and its designs where the
+    // countdown runs out. A gain equal to the one in force keeps its design;
+    // the rest are all made here, ahead of the filter loop, so that the
+    // filters' state stays in registers across them.
+    constexpr int maxDesigns = maxChunkSamples / dynamicShelfInterval + 1;
+    int designAt[maxDesigns];
+    Biquad designs[maxDesigns];
     int numDesigns = 0;
+    float designedGainDb = dynamicShelfGainDb;
     float reduction = fatterReduction;
     int countdown = fatterCountdown;
     for (int i = 0; i < numSamples; ++i)
@@ -188,22 +194,26 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
         if (--countdown <= 0)
         {
             countdown = dynamicShelfInterval;
-            designAt[numDesigns] = i;
-            designGainDb[numDesigns++] = 9.0f * shelfAmount[i] - reduction;
+            const float gainDb = 9.0f * shelfAmount[i] - reduction;
+            if (gainDb != designedGainDb)
+            {
+                designAt[numDesigns] = i;
+                designLowShelf (designs[numDesigns++], dynamicShelfTerms, gainDb);
+                designedGainDb = gainDb;
+            }
         }
     }
     fatterReduction = reduction;
     fatterCountdown = countdown;
 
     // The two shelves on the signal plus its harmonics, the dynamic one
-    // redesigned before the output of each noted sample.
-    int from = 0;
-    for (int d = 0; d <= numDesigns; ++d)
+    // retuned before the output of each designed sample.
     {
-        const int to = d < numDesigns ? designAt[d] : numSamples;
-        if (to > from)
+        StereoBiquadLane shelf (fatterShelf, numChannels), dynamicShelf (fatterDynamicShelf, numChannels);
+        int from = 0;
+        for (int d = 0; d <= numDesigns; ++d)
         {
-            StereoBiquadLane shelf (fatterShelf, numChannels), dynamicShelf (fatterDynamicShelf, numChannels);
+            const int to = d < numDesigns ? designAt[d] : numSamples;
             for (int i = from; i < to; ++i)
             {
                 const auto y = dynamicShelf.step (shelf.step (DoublePair::of (channels[0][i] + harmonics[0][i],
@@ -212,9 +222,19 @@ void FatterStage::process (float* const* channels, int numChannels, int numSampl
                 if (last > 0)
                     channels[1][i] = y.right();
             }
+            if (d < numDesigns)
+                dynamicShelf.retune (designs[d]);
+            from = to;
         }
-        if (d < numDesigns)
-            designLowShelf (fatterDynamicShelf, dynamicShelfTerms, designGainDb[d]);
-        from = to;
+    }
+    if (numDesigns > 0)
+    {
+        const auto& latest = designs[numDesigns - 1];
+        fatterDynamicShelf.b0 = latest.b0;
+        fatterDynamicShelf.b1 = latest.b1;
+        fatterDynamicShelf.b2 = latest.b2;
+        fatterDynamicShelf.a1 = latest.a1;
+        fatterDynamicShelf.a2 = latest.a2;
+        dynamicShelfGainDb = designedGainDb;
     }
 }

@@ -4,6 +4,8 @@
 #include "engine/ChunkRamp.h"
 #include "engine/FilterDesigns.h"
 
+#include <limits>
+
 // Low-end enhancer: a static 120 Hz shelf, the harmonics of the band below
 // 220 Hz, and a 220 Hz shelf that backs off (and turns into a cut) as that band
 // gets louder. Works in place on one or two channels of at most 64 samples.
@@ -34,6 +36,9 @@ struct FatterStage
     // The shelves are redesigned often at fixed frequencies.
     DesignTerms shelfTerms {};
     DesignTerms dynamicShelfTerms {};
+    // The gain the dynamic shelf's coefficients were designed for; NaN while
+    // they are not a design (identity), so that the next one is always made.
+    float dynamicShelfGainDb = std::numeric_limits<float>::quiet_NaN();
 
 private:
     void clearSignalState() noexcept;

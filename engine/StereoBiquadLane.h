@@ -88,9 +88,20 @@ public:
         return y.toFloatPrecision();
     }
 
+    // Another design's coefficients from the next step on; the state carries
+    // on and only the state is written back to the filter.
+    void retune (const Biquad& design) noexcept
+    {
+        b0 = DoublePair::both (design.b0);
+        b1 = DoublePair::both (design.b1);
+        b2 = DoublePair::both (design.b2);
+        a1 = DoublePair::both (design.a1);
+        a2 = DoublePair::both (design.a2);
+    }
+
 private:
     Biquad& filter;
     const bool stereo;
-    const DoublePair b0, b1, b2, a1, a2;
+    DoublePair b0, b1, b2, a1, a2;
     DoublePair s1, s2;
 };

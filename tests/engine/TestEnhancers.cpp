@@ -74,6 +74,40 @@ TYPED_TEST (EnhancerTest, GoingIdleClearsStateSoTheNextUseStartsFresh)
     EXPECT_EQ (a, b);
 }
 
+TEST (FatterStage, SwitchedOffAndOnAgainMatchesAFreshStageWhenTheShelfGainRepeats)
+{
+    // Below the knee the dynamic shelf's gain is the same value on every
+    // design, before the switch-off and after it; the stage must still design
+    // it anew after going through the identity.
+    struct Case
+    {
+        const char* what;
+        float warmUpLevel, probeLevel;
+        int chunk;
+    };
+    const Case cases[] = {
+        { "quiet, same level", 0.005f, 0.005f, 64 },
+        { "quiet, other level", 0.002f, 0.006f, 64 },
+        { "quiet, odd chunks", 0.005f, 0.005f, 23 },
+        { "loud", 0.5f, 0.5f, 64 },
+    };
+    for (const auto& c : cases)
+    {
+        auto used = preparedStage<FatterStage>();
+        std::vector<std::vector<float>> first { sine (fs, 90.0, c.warmUpLevel, 9600), sine (fs, 70.0, c.warmUpLevel, 9600) };
+        runInChunks (first, [&] (float* const* ch, int n, int len, int) { used.process (ch, n, len, { 0.7f, 0.7f }); }, c.chunk);
+        std::vector<std::vector<float>> idle (2, std::vector<float> (64, 0.1f));
+        run (used, idle, { 0.0f, 0.0f });
+
+        auto fresh = preparedStage<FatterStage>();
+        std::vector<std::vector<float>> a { sine (fs, 90.0, c.probeLevel, 4800), sine (fs, 70.0, c.probeLevel, 4800) };
+        auto b = a;
+        runInChunks (a, [&] (float* const* ch, int n, int len, int) { used.process (ch, n, len, { 0.7f, 0.7f }); }, c.chunk);
+        runInChunks (b, [&] (float* const* ch, int n, int len, int) { fresh.process (ch, n, len, { 0.7f, 0.7f }); }, c.chunk);
+        EXPECT_EQ (a, b) << c.what;
+    }
+}
+
 TYPED_TEST (EnhancerTest, FaultClearRecoversFromNonFiniteState)
 {
     auto stage = preparedStage<TypeParam>();

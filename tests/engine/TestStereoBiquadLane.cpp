@@ -65,3 +65,73 @@ TEST (StereoBiquadLane, MatchesThePlainFilterBitForBit)
         }
     }
 }
+
+TEST (StereoBiquadLane, RetunedMidChunkMatchesThePlainFilterRedesignedThere)
+{
+    struct Case
+    {
+        int numChannels;
+        int retuneAt[3];
+    };
+    // Retunes at the first sample, mid-chunk, twice in a row and at the last one.
+    const Case cases[] = {
+        { 2, { 0, 16, 48 } },
+        { 2, { 7, 8, 63 } },
+        { 1, { 0, 33, 63 } },
+        { 1, { 5, 5, 40 } },
+    };
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    for (const auto& c : cases)
+    {
+        Biquad plain, laned, designs[3];
+        designLowShelf (plain, 48000.0, 220.0, 0.70710678, 3.0);
+        laned = plain;
+        for (int k = 0; k < 3; ++k)
+            designLowShelf (designs[k], 48000.0, 220.0, 0.70710678, -4.0 * k + 1.5);
+        plain.z1[1] = laned.z1[1] = 0.25;
+        plain.z2[1] = laned.z2[1] = -0.125;
+
+        float in[2][64], expected[2][64];
+        for (int i = 0; i < 64; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                in[ch][i] = d (rng);
+        for (int ch = 0; ch < c.numChannels; ++ch)
+        {
+            Biquad f = plain;
+            for (int i = 0; i < 64; ++i)
+            {
+                for (int k = 0; k < 3; ++k)
+                    if (c.retuneAt[k] == i)
+                    {
+                        f.b0 = designs[k].b0, f.b1 = designs[k].b1, f.b2 = designs[k].b2;
+                        f.a1 = designs[k].a1, f.a2 = designs[k].a2;
+                    }
+                expected[ch][i] = f.processSample (in[ch][i], ch);
+            }
+            plain.z1[ch] = f.z1[ch];
+            plain.z2[ch] = f.z2[ch];
+        }
+
+        {
+            StereoBiquadLane lane (laned, c.numChannels);
+            for (int i = 0; i < 64; ++i)
+            {
+                for (int k = 0; k < 3; ++k)
+                    if (c.retuneAt[k] == i)
+                        lane.retune (designs[k]);
+                const auto y = lane.step (DoublePair::of (in[0][i], in[c.numChannels - 1][i]));
+                ASSERT_EQ (y.left(), expected[0][i]) << c.numChannels << " channels, sample " << i;
+                if (c.numChannels > 1)
+                {
+                    ASSERT_EQ (y.right(), expected[1][i]) << c.numChannels << " channels, sample " << i;
+                }
+            }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (laned.z1[ch], plain.z1[ch]) << c.numChannels << " channels, channel " << ch;
+            EXPECT_EQ (laned.z2[ch], plain.z2[ch]) << c.numChannels << " channels, channel " << ch;
+        }
+    }
+}
