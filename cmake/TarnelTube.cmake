@@ -7,16 +7,19 @@ target_compile_definitions(tt_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_JACK=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
+if(WIN32)
+    target_link_libraries(tt_juce_config INTERFACE tt_windows)
+else()
+    target_compile_definitions(tt_juce_config INTERFACE JUCE_USE_CURL=1 JUCE_JACK=1)
+endif()
 
 # Warnings for our own sources only; JUCE's module sources keep their own.
-set(TT_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+set(TT_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual ${TT_PLATFORM_WARNING_FLAGS})
 if(TT_WERROR)
     list(APPEND TT_WARNING_FLAGS -Werror)
 endif()

@@ -17,4 +17,12 @@ inline constexpr bool namedLockIsPerUser = false;
 #else
 inline constexpr bool namedLockIsPerUser = true;
 #endif
+
+// JUCE 7.0.5's VST3 host on Windows opens the module inside a bundle
+// (<bundle>/Contents/x86_64-win/<name>.vst3), not the bundle folder.
+#if defined(_WIN32)
+inline constexpr bool vst3HostOpensModuleFile = true;
+#else
+inline constexpr bool vst3HostOpensModuleFile = false;
+#endif
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "MessageThread.h"
 
+#include "platform/Platform.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -26,7 +28,9 @@ std::optional<juce::PluginDescription> scannedDescription()
     return onMessageThread ([]() -> std::optional<juce::PluginDescription> {
         static const auto found = []() -> std::optional<juce::PluginDescription> {
             juce::OwnedArray<juce::PluginDescription> types;
-            format().findAllTypesForFile (types, pluginBundle().getFullPathName());
+            const auto path = platform::vst3HostOpensModuleFile ? juce::File (TT_VST3_MODULE).getFullPathName()
+                                                                : pluginBundle().getFullPathName();
+            format().findAllTypesForFile (types, path);
             if (types.size() != 1)
                 return std::nullopt;
             return *types[0];

@@ -28,17 +28,27 @@ const FolderCase folderCases[] = {
 
 TEST_F (UpdateFiles, FolderFromEnvironmentOrPerUserDefault)
 {
+#if defined(_WIN32)
+    // No variable moves %APPDATA%: the default is the user's own folder, so it
+    // is looked at but never removed.
+    const auto defaultFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                   .getChildFile ("Halvern").getChildFile ("Updates");
+    constexpr bool defaultIsOurs = false;
+#else
     // The default folder lives under $HOME; point HOME here so the user's own
     // folder is never created.
     const auto home = dir.getChildFile ("home");
     updatetest::setEnv ("HOME", home.getFullPathName());
     const auto defaultFolder = home.getChildFile (".config/Halvern/Updates");
+    constexpr bool defaultIsOurs = true;
+#endif
 
     for (const auto& c : folderCases)
     {
         SCOPED_TRACE (c.label);
         const auto expected = c.usesOverride ? dir.getChildFile ("over ride") : defaultFolder;
-        expected.deleteRecursively();
+        if (c.usesOverride || defaultIsOurs)
+            expected.deleteRecursively();
 
         if (c.env != nullptr)
         {

@@ -113,7 +113,7 @@ TEST (FeedRules, FeedValidity)
 }
 
 // Offers are read from the block of this build's platform; "@" in a case's
-// entry stands for that key.
+// entry stands for that key, "!" for another platform's.
 struct OfferCase
 {
     const char* label;
@@ -146,7 +146,7 @@ const OfferCase offerCases[] = {
       true, "tarneltube", "1.1", "HTTP://LOCALHOST:8080/x" },
     { "loopback address with a path", R"({"@": {"version": "1.1", "url": "http://127.0.0.1/x"}})",
       true, "tarneltube", "1.1", "http://127.0.0.1/x" },
-    { "only a Windows block", R"({"win": {"version": "1.1", "url": "https://a.example/x"}})", false },
+    { "only another platform's block", R"({"!": {"version": "1.1", "url": "https://a.example/x"}})", false },
     { "version 0.0", R"({"@": {"version": "0.0", "url": "https://a.example/x"}})", false },
     { "version without digits", R"({"@": {"version": "beta", "url": "https://a.example/x"}})", false },
     { "no version", R"({"@": {"url": "https://a.example/x"}})", false },
@@ -170,7 +170,8 @@ const OfferCase offerCases[] = {
 juce::var feedWithEntry (const char* entry)
 {
     const auto text = juce::String (R"({"schema": 1, "products": {"tarneltube": )") + entry + "}}";
-    return parseJson (text.replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\""));
+    const juce::String other = hvupdate::getPlatformKey() == "win" ? "linux" : "win";
+    return parseJson (text.replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"").replace ("\"!\"", "\"" + other + "\""));
 }
 
 TEST (FeedRules, OfferParsing)

@@ -1,6 +1,7 @@
 // Several processes recording skips at once must not lose each other's entries.
 #include "UpdateTestSupport.h"
 
+#include "platform/Platform.h"
 #include "update/UpdateFiles.h"
 
 #include <memory>
@@ -13,7 +14,9 @@ class SkipProcesses : public updatetest::UpdateDirTest
 protected:
     static juce::File helper()
     {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("tt_update_skip_helper");
+        // With this program's suffix: ".exe" on Windows.
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        return self.getSiblingFile ("tt_update_skip_helper" + self.getFileExtension());
     }
 
     // Starts a helper that holds the lock of `folder` until killed (at most a
@@ -85,6 +88,9 @@ TEST_F (SkipProcesses, ConcurrentSkipsForDifferentProductsAllLand)
 // another folder (as another user's would be) does not hold us up.
 TEST_F (SkipProcesses, ALockHeldForAnotherFolderDoesNotBlock)
 {
+    if (platform::namedLockIsPerUser)
+        GTEST_SKIP() << "the lock is the user's own, one for all of the user's folders";
+
     const auto otherFolder = dir.getChildFile ("other user");
     ASSERT_TRUE (otherFolder.createDirectory().wasOk());
     auto holder = holdLock (otherFolder);

@@ -1,0 +1,387 @@
+// The editor as a Windows VST3 host meets it: made through the plug-in's view,
+// shown in a window of the host's, resized through the host's frame, and
+// looked at on the screen. The plug-in draws into its own child window of the
+// host's embedding window, so the pixels are read from the screen.
+#include "MessageThread.h"
+#include "PluginFixture.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include <windows.h>
+
+using namespace hosttest;
+
+namespace
+{
+constexpr int designWidth = 1200;
+constexpr int designHeight = 560;
+
+// The input meter's dial on the face, at the design size.
+const juce::Rectangle<int> inputMeterArea { 117, 139, 153, 90 };
+
+struct Size
+{
+    int width = 0, height = 0;
+
+    Size() = default;
+    Size (int w, int h) : width (w), height (h) {}
+    explicit Size (juce::Rectangle<int> r) : width (r.getWidth()), height (r.getHeight()) {}
+
+    bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+};
+
+void PrintTo (const Size& s, std::ostream* os)
+{
+    *os << s.width << " x " << s.height;
+}
+
+const Size designSize { designWidth, designHeight };
+
+void pause (int milliseconds)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    drainMessages();
+}
+
+// A host's plug-in window, without a frame, following the editor's size.
+class HostWindow : public juce::Component
+{
+public:
+    explicit HostWindow (juce::Component& editorToShow) : editor (editorToShow)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    HWND windowHandle() const { return (HWND) getPeer()->getNativeHandle(); }
+
+private:
+    juce::Component& editor;
+};
+
+// What the screen shows of an area of a window, the windows inside it included.
+juce::Image grab (HWND window, juce::Rectangle<int> area)
+{
+    RECT client {};
+    if (! IsWindowVisible (window) || ! GetClientRect (window, &client)
+        || ! juce::Rectangle<int> ((int) client.right, (int) client.bottom).contains (area))
+        return {};
+
+    POINT origin { area.getX(), area.getY() };
+    ClientToScreen (window, &origin);
+
+    HDC screen = GetDC (nullptr);
+    HDC memory = CreateCompatibleDC (screen);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = area.getWidth();
+    info.bmiHeader.biHeight = -area.getHeight(); // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection (memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    juce::Image image;
+
+    if (bitmap != nullptr)
+    {
+        auto previous = SelectObject (memory, bitmap);
+
+        if (BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, origin.x, origin.y, SRCCOPY))
+        {
+            GdiFlush();
+            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            const auto* pixels = static_cast<const juce::uint8*> (bits);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto* p = pixels + 4 * (y * area.getWidth() + x); // B, G, R, unused
+                    out.setPixelColour (x, y, juce::Colour (p[2], p[1], p[0]));
+                }
+        }
+
+        SelectObject (memory, previous);
+        DeleteObject (bitmap);
+    }
+
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+
+// Size of the one window the plug-in made inside the host's embedding window.
+Size pluginWindowSize (HWND embeddingWindow)
+{
+    HWND child = embeddingWindow != nullptr ? GetWindow (embeddingWindow, GW_CHILD) : nullptr;
+    RECT r {};
+    if (child == nullptr || GetWindow (child, GW_HWNDNEXT) != nullptr || ! GetClientRect (child, &r))
+        return {};
+    return Size ((int) r.right, (int) r.bottom);
+}
+
+// Standard deviation of the grey level, 0..1.
+double spread (const juce::Image& image)
+{
+    double sum = 0.0, squares = 0.0;
+    const double n = (double) image.getWidth() * image.getHeight();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const double v = image.getPixelAt (x, y).getPerceivedBrightness();
+            sum += v;
+            squares += v * v;
+        }
+    const double mean = sum / n;
+    return std::sqrt (juce::jmax (0.0, squares / n - mean * mean));
+}
+
+// Pixels whose colour differs by more than a trace in any channel.
+int changedPixels (const juce::Image& a, const juce::Image& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
+                || std::abs (p.getBlue() - q.getBlue()) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+// Saves the picture for a person to look at, and says where.
+void keep (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (TT_EDITOR_SHOTS);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (stream.openedOk() && png.writeImageToStream (image, stream))
+        std::cout << "editor picture: " << file.getFullPathName() << std::endl;
+    else
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+}
+
+class HostedEditor : public PreparedPluginFixture<>
+{
+protected:
+    void SetUp() override
+    {
+        // The editor's update check stays on this machine: its files in the
+        // build folder, its feed on a closed local port.
+        const auto updates = juce::File (TT_EDITOR_SHOTS).getSiblingFile ("editor-updates");
+        ::setenv ("HALVERN_UPDATE_DIR", updates.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("HALVERN_UPDATE_FEED", "http://127.0.0.1:9/feed.json", 1);
+        PreparedPluginFixture<>::SetUp();
+    }
+
+    void TearDown() override
+    {
+        close();
+        PreparedPluginFixture<>::TearDown();
+    }
+
+    void open() { editor.reset (onMessageThread ([this] { return plugin->createEditorIfNeeded(); })); }
+
+    void show()
+    {
+        onMessageThread ([this] { window = std::make_unique<HostWindow> (*editor); });
+        pause (600);
+    }
+
+    // The editor goes before the plug-in, as in any host.
+    void close()
+    {
+        onMessageThread ([this] {
+            window.reset();
+            editor.reset();
+        });
+    }
+
+    Size editorSize() { return Size (onMessageThread ([this] { return editor->getLocalBounds(); })); }
+
+    juce::Component* embedding() { return editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr; }
+
+    Size embeddingSize()
+    {
+        return Size (onMessageThread ([this] {
+            auto* e = embedding();
+            return e != nullptr ? e->getLocalBounds() : juce::Rectangle<int>();
+        }));
+    }
+
+    Size pluginWindow()
+    {
+        return pluginWindowSize (onMessageThread ([this]() -> HWND {
+            auto* e = dynamic_cast<juce::HWNDComponent*> (embedding());
+            return e != nullptr ? (HWND) e->getHWND() : nullptr;
+        }));
+    }
+
+    void request (int width, int height)
+    {
+        onMessageThread ([&] { editor->setSize (width, height); });
+        pause (300);
+    }
+
+    // JUCE 7.0.5 hands out repaints on DXGI's vertical blank, which Wine does
+    // not give; the window is painted anew as the system does when it is
+    // uncovered, so the picture is of the editor's state now.
+    juce::Image face (juce::Rectangle<int> area = { designWidth, designHeight })
+    {
+        drainMessages();
+        const auto handle = onMessageThread ([this] {
+            const auto h = window->windowHandle();
+            RedrawWindow (h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            return h;
+        });
+        pause (100);
+        return grab (handle, area);
+    }
+
+    void play (int milliseconds)
+    {
+        const auto tenMilliseconds = sine (2, 480, 48000.0, 200.0, 0.5f);
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+        {
+            run (*plugin, tenMilliseconds, 240);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (HostedEditor, OpensAtTheDesignSizeBeforeAndAfterItIsShown)
+{
+    ASSERT_TRUE (onMessageThread ([this] { return plugin->hasEditor(); }));
+    open();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editorSize(), designSize);
+
+    show();
+    EXPECT_EQ (editorSize(), designSize);
+    EXPECT_EQ (embeddingSize(), designSize);
+    EXPECT_EQ (pluginWindow(), designSize);
+}
+
+struct SizeCase
+{
+    const char* label;
+    int requestWidth, requestHeight;
+    int width, height; // what the editor must take, within a pixel
+};
+
+// Each request starts from where the previous one left the editor.
+const SizeCase sizeCases[] = {
+    { "smallest", 720, 336, 720, 336 },
+    { "largest", 1800, 840, 1800, 840 },
+    { "design size again", 1200, 560, 1200, 560 },
+    { "too large", 3000, 1400, 1800, 840 },
+    { "too small", 400, 187, 720, 336 },
+    { "too tall for its width", 1000, 800, 1000, 467 },
+    { "too wide for its height", 1500, 400, 857, 400 },
+    { "wide and tall beyond the limits", 2400, 300, 720, 336 },
+};
+
+TEST_F (HostedEditor, ResizeRequestsAreHeldToTheLimitsAtTheFixedRatio)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (c.label);
+        request (c.requestWidth, c.requestHeight);
+
+        const auto size = editorSize();
+        EXPECT_NEAR (size.width, c.width, 1);
+        EXPECT_NEAR (size.height, c.height, 1);
+        // A plug-in that refused to resize would leave its own window at the old size.
+        EXPECT_EQ (embeddingSize(), size);
+        EXPECT_EQ (pluginWindow(), size);
+    }
+}
+
+TEST_F (HostedEditor, ShowsAFaceThatChangesWithPowerAndComesBack)
+{
+    auto& power = parameter ("Power");
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    const auto on = face();
+    ASSERT_TRUE (on.isValid()) << "the editor's window is smaller than its design size";
+    keep (on, "hosted-power-on");
+    EXPECT_GT (spread (on), 0.05) << "the face is one flat colour";
+
+    setFromHost (power, 0.0f);
+    pause (800);
+    const auto off = face();
+    keep (off, "hosted-power-off");
+    EXPECT_GT (spread (off), 0.05) << "the face is one flat colour";
+    const int pixels = designWidth * designHeight;
+    EXPECT_GT (changedPixels (on, off), pixels / 50) << "the face hardly shows that the power is off";
+
+    setFromHost (power, 1.0f);
+    pause (800);
+    EXPECT_LT (changedPixels (on, face()), pixels / 500) << "the face did not come back when the power came on";
+}
+
+TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+
+    const auto rest = face (inputMeterArea);
+    ASSERT_TRUE (rest.isValid()) << "the editor's window is smaller than its design size";
+    pause (300);
+    EXPECT_EQ (changedPixels (rest, face (inputMeterArea)), 0) << "the input meter moves without audio";
+
+    play (800);
+    const auto playing = face (inputMeterArea);
+    EXPECT_GT (changedPixels (rest, playing), 60) << "the input needle did not move with a -6 dBFS sine";
+}
+
+TEST_F (HostedEditor, CanBeClosedWhileThePluginPlaysOnAndOpenedAgain)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+    close();
+
+    setFromHost (parameter ("Saturation"), 0.9f);
+    setFromHost (parameter ("Power"), 0.0f);
+    play (200);
+    setFromHost (parameter ("Power"), 1.0f);
+    play (200);
+    pause (200);
+
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+    ASSERT_EQ (editorSize(), designSize);
+    EXPECT_GT (spread (face()), 0.05) << "the reopened face is one flat colour";
+}
+} // namespace
