@@ -38,7 +38,8 @@ public:
         reference.setMixingRule (juce::dsp::DryWetMixingRule::linear);
         reference.setWetLatency ((float) latency);
         own.prepare (rate, latency);
-        reference.setWetMixProportion (firstMix);
+        // The framework asserts on proportions outside 0..1; ours must clamp them.
+        reference.setWetMixProportion (juce::jlimit (0.0f, 1.0f, firstMix));
         own.setWetMixProportion (firstMix);
         reference.reset();
         own.reset();
@@ -63,7 +64,7 @@ public:
 
         reference.pushDrySamples (juce::dsp::AudioBlock<float> (rd, 2, (size_t) n));
         own.pushDrySamples (dry, numChannels, n);
-        reference.setWetMixProportion (mix);
+        reference.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
         own.setWetMixProportion (mix);
         reference.mixWetSamples (juce::dsp::AudioBlock<float> (rw, 2, (size_t) n));
         own.mixWetSamples (ow, numChannels, n);
@@ -121,7 +122,7 @@ TEST (DelayedDryMixer, MatchesTheFrameworkBitForBit)
                 }
                 const float* dp[2] { dry[0], dry[1] };
                 float* wp[2] { wet[0], wet[1] };
-                differing += pair.chunk (dp, wp, c.numChannels, n, juce::jlimit (0.0f, 1.0f, mix));
+                differing += pair.chunk (dp, wp, c.numChannels, n, mix);
             }
             EXPECT_EQ (differing, 0) << c.name << " at " << rate << " Hz";
         }
