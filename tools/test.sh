@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything (Debug), runs every test under a
-# virtual display with a window manager, runs them again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then fuzzes the state restore.
+# virtual display with a window manager, cross-builds the Windows deliverables
+# and tests them under Wine, runs the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then fuzzes the state restore.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -11,6 +12,10 @@ cd "$root/build/debug"
 status=0
 xvfb-run -a -s "-screen 0 1280x800x24" \
     sh -c 'openbox >/dev/null 2>&1 & sleep 1; ctest --output-on-failure --parallel "$(nproc)"' || status=$?
+
+# The Windows deliverables, cross-built with mingw-w64 and tested under Wine
+# (build/windows); it runs even when a test failed before it.
+"$root/tools/windows/test.sh" || status=1
 
 # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang,
 # in build/asan); it too runs whatever failed before it.
