@@ -1,10 +1,10 @@
 // The editor as a VST3 host meets it: made through the plug-in's view, shown
 // in a window of the host's, resized through the host's frame, and looked at
-// through the X server. On Linux the plug-in draws into its own window,
-// embedded in the host's, so a host-side component snapshot shows only the
-// host's black backdrop; the pixels are read back from the screen instead.
+// on the screen (the plug-in draws into its own window, embedded in the
+// host's, so the pixels are read back from the screen).
 #include "MessageThread.h"
 #include "PluginFixture.h"
+#include "ScreenReadback.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -12,9 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 using namespace hosttest;
 
@@ -50,8 +47,8 @@ void pause (int milliseconds)
     drainMessages();
 }
 
-// A host's plug-in window: unmanaged, so the window manager neither moves,
-// decorates nor shrinks it to the screen; it follows the editor's size.
+// A host's plug-in window: unmanaged, so no window manager moves, decorates
+// or shrinks it to the screen; it follows the editor's size.
 class HostWindow : public juce::Component
 {
 public:
@@ -69,93 +66,9 @@ public:
     void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
-    ::Window windowId() const { return (::Window) (juce::pointer_sized_uint) getPeer()->getNativeHandle(); }
-
 private:
     juce::Component& editor;
 };
-
-class XConnection
-{
-public:
-    XConnection() : display (XOpenDisplay (nullptr)) {}
-    ~XConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    Display* const display;
-};
-
-int maskShift (unsigned long mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0)
-    {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-// What the screen shows of an area of a window, the windows inside it included.
-juce::Image grab (::Window window, juce::Rectangle<int> area)
-{
-    XConnection x;
-    if (x.display == nullptr)
-        return {};
-
-    // Reading beyond the window is a fatal X error, so a short window gives no picture.
-    XWindowAttributes attributes {};
-    XSync (x.display, False);
-    if (XGetWindowAttributes (x.display, window, &attributes) == 0 || attributes.map_state != IsViewable
-        || ! juce::Rectangle<int> (attributes.width, attributes.height).contains (area))
-        return {};
-
-    XImage* pixels = XGetImage (x.display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-    if (pixels == nullptr)
-        return {};
-
-    const int rs = maskShift (pixels->red_mask), gs = maskShift (pixels->green_mask), bs = maskShift (pixels->blue_mask);
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    {
-        juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x0 = 0; x0 < area.getWidth(); ++x0)
-            {
-                const unsigned long p = XGetPixel (pixels, x0, y);
-                out.setPixelColour (x0, y, juce::Colour ((juce::uint8) ((p & pixels->red_mask) >> rs),
-                                                         (juce::uint8) ((p & pixels->green_mask) >> gs),
-                                                         (juce::uint8) ((p & pixels->blue_mask) >> bs)));
-            }
-    }
-    XDestroyImage (pixels);
-    return image;
-}
-
-// Size of the one window the plug-in made inside the host's embedding window.
-Size pluginWindowSize (unsigned long embeddingWindow)
-{
-    XConnection x;
-    if (x.display == nullptr)
-        return {};
-
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Size size;
-    XSync (x.display, False);
-    if (XQueryTree (x.display, (::Window) embeddingWindow, &root, &parent, &children, &count) != 0 && count == 1)
-    {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (x.display, children[0], &attributes) != 0)
-            size = Size (attributes.width, attributes.height);
-    }
-    if (children != nullptr)
-        XFree (children);
-    return size;
-}
 
 // Standard deviation of the grey level, 0..1.
 double spread (const juce::Image& image)
@@ -265,11 +178,9 @@ protected:
 
     Size pluginWindow()
     {
-        return pluginWindowSize (onMessageThread ([this]() -> unsigned long {
-            auto* embedding = editor->getNumChildComponents() > 0
-                                  ? dynamic_cast<juce::XEmbedComponent*> (editor->getChildComponent (0)) : nullptr;
-            return embedding != nullptr ? embedding->getHostWindowID() : 0;
-        }));
+        return Size (pluginWindowBounds (onMessageThread ([this] {
+            return embeddingHandle (editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr);
+        })));
     }
 
     void request (int width, int height)
@@ -281,7 +192,9 @@ protected:
     juce::Image face (juce::Rectangle<int> area = { designWidth, designHeight })
     {
         drainMessages();
-        return grab (onMessageThread ([this] { return window->windowId(); }), area);
+        const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
+        pause (100);
+        return grab (handle, area);
     }
 
     // A loud sine at about the pace a playing host sends it, in blocks no
