@@ -11,6 +11,16 @@ constexpr int maxLifetimeMs = 120000;
 constexpr int requestReadTimeoutMs = 3000;
 constexpr juce::uint32 sendTimeoutMs = 10000;
 
+// Winsock reports a full send buffer through WSAGetLastError, not errno.
+bool sendWouldBlock()
+{
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+#endif
+}
+
 bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
@@ -21,7 +31,7 @@ bool sendAll (juce::StreamingSocket& socket, const void* data, size_t size)
         // MSG_NOSIGNAL: a client that hangs up must not kill the test with SIGPIPE.
         const auto sent = ::send (socket.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
 
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (sent < 0 && sendWouldBlock())
         {
             // Accepted sockets may be non-blocking: wait for room in the send buffer.
             if (juce::Time::getMillisecondCounter() > deadline)

@@ -42,13 +42,17 @@ gtest() {
     fi
 }
 
-# Open on Windows: the feed check over WinINet (as Wine runs it) neither
-# stops a hanging request on close nor abandons a dripping feed at its
-# deadline, refuses a body of exactly 1 MiB, takes one of 1 MiB + 1 byte, and
-# follows a redirect itself. Listed every run until the fetcher is fixed.
+# Not run on Windows; causes seen under Wine with WINEDEBUG=+wininet,+winsock:
+# - ClosingDuringAHangingRequest: Wine's InternetCloseHandle does not end an
+#   HttpEndRequest blocked in recv, and Wine ignores the session's receive
+#   timeout (a FIXME stub; the socket gets SO_RCVTIMEO 0), so the join gives
+#   up after its 10 s. Windows documents that closing the handle ends pending calls.
+# - ADrippingFeed: Wine's InternetReadFile keeps reading until the 8 KiB buffer
+#   is full (41 s at 200 bytes a second) and closing the handle does not stop it.
+# - RedirectWithLocationFirst: WinINet keeps the Location header that JUCE's
+#   curl code drops, so the fetcher rightly follows it to "/good" on the same
+#   host (WinINet itself does not: two HttpOpenRequest calls, NO_AUTO_REDIRECT set).
 open_on_windows="FeedCheck.ClosingDuringAHangingRequestEndsQuietly:FeedCheck.ADrippingFeedIsAbandonedAtTheDeadline"
-open_on_windows+=":Cases/FeedCheckCases.OutcomeStampsAndNotification/BodyOfExactlyOneMebibyte"
-open_on_windows+=":Cases/FeedCheckCases.OutcomeStampsAndNotification/BodyOneByteOverOneMebibyte"
 open_on_windows+=":Cases/FeedCheckCases.OutcomeStampsAndNotification/RedirectWithLocationFirst"
 echo "not run (open on Windows): ${open_on_windows//:/ }"
 gtest update "$bin/tests/update/tt_update_tests.exe" "--gtest_filter=-$open_on_windows"
