@@ -49,7 +49,7 @@ run() {
     echo "== $name: running the tests"
     local status=0
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x800x24" \
-        sh -c 'openbox >/dev/null 2>&1 & sleep 1; LD_PRELOAD="$0" ctest --output-on-failure --parallel "$(nproc)"' "$preload") || status=$?
+        sh -c 'openbox >/dev/null 2>&1 & sleep 1; LD_PRELOAD="$0" "$1"' "$preload" "$root/tools/ctest-run.sh") || status=$?
     unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
 
     # Reports of processes whose status no test checks (the standalone) land here too.
