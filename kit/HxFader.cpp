@@ -77,15 +77,8 @@ void HxFader::timerCallback()
     bool moving = false;
     const float t = sliderValue0to1();
 
-    if (std::abs (t - displayedValue) > 0.0005f)
-    {
-        displayedValue += 0.45f * (t - displayedValue);
+    if (easeTowards (displayedValue, t, 0.45f, 0.0005f))
         moving = true;
-    }
-    else
-    {
-        displayedValue = t;
-    }
 
     if (lingerFrames > 0)
     {

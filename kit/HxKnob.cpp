@@ -180,15 +180,8 @@ void HxKnob::timerCallback()
 
     const float goal = (dragging || slider.isMouseOver (false)) ? 1.0f : 0.0f;
 
-    if (std::abs (hoverAmount - goal) > 0.01f)
-    {
-        hoverAmount += 0.25f * (goal - hoverAmount);
+    if (easeTowards (hoverAmount, goal, 0.25f, 0.01f))
         moving = true;
-    }
-    else
-    {
-        hoverAmount = goal;
-    }
 
     if (lingerFrames > 0)
     {

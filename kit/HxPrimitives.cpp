@@ -1,5 +1,7 @@
 #include "kit/HxPrimitives.h"
 
+#include <cmath>
+
 #include "kit/HxFonts.h"
 #include "kit/HxPalette.h"
 #include "platform/Compat.h"
@@ -123,4 +125,16 @@ juce::String formatParameterValue (const juce::RangedAudioParameter& parameter, 
         text << " " << unitSuffix;
 
     return text;
+}
+
+bool easeTowards (float& value, float goal, float factor, float snapWithin)
+{
+    if (std::abs (goal - value) > snapWithin)
+    {
+        value += factor * (goal - value);
+        return true;
+    }
+
+    value = goal;
+    return false;
 }

@@ -18,3 +18,7 @@ void drawKitButton (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
 // when the text does not already carry it.
 juce::String formatParameterValue (const juce::RangedAudioParameter& parameter, float normalisedValue,
                                    const juce::String& unitSuffix);
+
+// One animation step of a widget value towards its goal: a `factor` of the
+// way, or onto the goal once within `snapWithin`. True while it still moves.
+bool easeTowards (float& value, float goal, float factor, float snapWithin);

@@ -182,4 +182,12 @@ void settle (juce::AudioPluginInstance& plugin)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
+float rms (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = from; i < to; ++i)
+            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+    return (float) std::sqrt (sum / ((to - from) * buffer.getNumChannels()));
+}
 } // namespace hosttest

@@ -48,6 +48,9 @@ juce::AudioBuffer<float> run (juce::AudioPluginInstance& plugin, const juce::Aud
 juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce::int64 seed);
 juce::AudioBuffer<float> sine (int channels, int samples, double sampleRate, double frequency, float amplitude);
 
+// Root mean square of every channel over samples [from, to).
+float rms (const juce::AudioBuffer<float>& buffer, int from, int to);
+
 // Latency of the 4x half-band IIR oversampling (integer latency) that the effect runs.
 int oversamplingLatency();
 

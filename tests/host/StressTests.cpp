@@ -159,14 +159,6 @@ ProgramReport workProgramsUntil (juce::AudioPluginInstance& plugin, const std::a
     return report;
 }
 
-float rms (const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    double sum = 0.0;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = from; i < to; ++i)
-            sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
-    return (float) std::sqrt (sum / ((to - from) * buffer.getNumChannels()));
-}
 } // namespace
 
 class PluginStress : public PluginFixture<>
