@@ -152,6 +152,48 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
             return true;
     return false;
 }
+
+// The framework's number readers accumulate digits in a signed int: an
+// exponent, or the program number, with enough digits overflows it
+// (undefined behaviour). No state we write holds such a number.
+bool holdsAnOverlongNumber (const juce::XmlElement& element, bool isRoot)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const bool isProgram = isRoot && element.getAttributeName (i) == "program";
+        int run = 0;
+        bool inExponent = false;
+        juce::juce_wchar previous = 0;
+
+        for (auto p = element.getAttributeValue (i).getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (juce::CharacterFunctions::isDigit (c))
+            {
+                ++run;
+                if ((inExponent && run > 4) || (isProgram && run > 9))
+                    return true;
+            }
+            else
+            {
+                const bool sign = (c == '+' || c == '-') && (previous == 'e' || previous == 'E');
+                if (! sign)
+                {
+                    inExponent = (c == 'e' || c == 'E');
+                    run = 0;
+                }
+            }
+
+            previous = c;
+        }
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (holdsAnOverlongNumber (*child, false))
+            return true;
+    return false;
+}
 } // namespace
 
 void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -171,7 +213,7 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
     // hasTagName itself asserts in debug builds on a case-only difference.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString())
-        || repeatsAnAttribute (*xml))
+        || repeatsAnAttribute (*xml) || holdsAnOverlongNumber (*xml, true))
         return;
 
     const auto tree = juce::ValueTree::fromXml (*xml);

@@ -193,6 +193,11 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         bad.push_back (out.getMemoryBlock());
     }
 
+    // The framework's number readers overflow a signed int on these (found by fuzzing).
+    bad.push_back (blobOf ("<TarnelTube program=\"4\"><PARAM id=\"input\" value=\"-6.1999e9885559082\"/></TarnelTube>"));
+    bad.push_back (blobOf ("<TarnelTube program=\"4\"><PARAM id=\"mix\" value=\"5e-77777\"/></TarnelTube>"));
+    bad.push_back (blobOf ("<TarnelTube program=\"99999999999\"><PARAM id=\"tube\" value=\"4\"/></TarnelTube>"));
+
     TarnelTubeProcessor target;
     target.setCurrentProgram (2);
     setParameter (target, "mix", 33.0f);
