@@ -24,10 +24,25 @@ if(TT_WERROR)
     list(APPEND TT_WARNING_FLAGS -Werror)
 endif()
 
+# tt_warn_sources(<target> <files...>): our warning set on our own files that
+# <target> compiles (a target can hold JUCE's module sources too, which keep
+# their own). Appended, so per-file options set elsewhere stay whichever line
+# comes first; a file that several programs of one folder share gets it once.
+function(tt_warn_sources target)
+    foreach(file IN LISTS ARGN)
+        get_property(warned SOURCE "${file}" TARGET_DIRECTORY ${target} PROPERTY TT_WARNED)
+        if(NOT warned)
+            set_property(SOURCE "${file}" TARGET_DIRECTORY ${target}
+                         APPEND PROPERTY COMPILE_OPTIONS ${TT_WARNING_FLAGS})
+            set_property(SOURCE "${file}" TARGET_DIRECTORY ${target} PROPERTY TT_WARNED TRUE)
+        endif()
+    endforeach()
+endfunction()
+
 # tt_add_sources(<target> <files...>): add our own sources with our warning set.
 function(tt_add_sources target)
     target_sources(${target} PRIVATE ${ARGN})
-    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${TT_WARNING_FLAGS}")
+    tt_warn_sources(${target} ${ARGN})
 endfunction()
 
 # What a program (test, benchmark, tool) needs to link the shared-code library
