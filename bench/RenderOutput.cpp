@@ -1,10 +1,11 @@
 // Renders the engine's output for a fixed test signal, so that a speed change
 // can be checked against the output of the code before it:
-//   tt_render_output render <defaults|stages|moving|mono> <seconds> <file>
-//   tt_render_output hash <defaults|stages|moving|mono|all> <seconds>
+//   tt_render_output render <setting> <seconds> <file>
+//   tt_render_output hash <setting|all> <seconds>
 //   tt_render_output compare <file a> <file b>
 // The render is the golden render of the engine tests (bench/GoldenRender.h);
-// "hash" prints the same hashes as that test for the same duration.
+// "hash" prints the same hashes as that test for the same duration; the
+// settings are listed there.
 #include "bench/GoldenRender.h"
 
 #include <juce_events/juce_events.h>
@@ -30,9 +31,9 @@ int render (const std::string& setting, double seconds, const char* path)
 
 int printHashes (const std::string& setting, double seconds)
 {
-    for (const char* s : { "defaults", "stages", "moving", "mono" })
-        if (setting == "all" || setting == s)
-            std::printf ("%s %g s: %016" PRIx64 "\n", s, seconds, goldenrender::render (s, seconds));
+    for (const auto& s : goldenrender::settings)
+        if (setting == "all" || setting == s.name)
+            std::printf ("%s %g s: %016" PRIx64 "\n", s.name, seconds, goldenrender::render (s.name, seconds));
     return 0;
 }
 
@@ -81,8 +82,12 @@ int main (int argc, char** argv)
         return printHashes (argv[2], std::atof (argv[3]));
     if (argc == 4 && std::strcmp (argv[1], "compare") == 0)
         return compare (argv[2], argv[3]);
-    std::fprintf (stderr, "usage: %s render <defaults|stages|moving|mono> <seconds> <file>\n"
-                          "       %s hash <defaults|stages|moving|mono|all> <seconds>\n"
-                          "       %s compare <file a> <file b>\n", argv[0], argv[0], argv[0]);
+    std::fprintf (stderr, "usage: %s render <setting> <seconds> <file>\n"
+                          "       %s hash <setting|all> <seconds>\n"
+                          "       %s compare <file a> <file b>\n"
+                          "settings:", argv[0], argv[0], argv[0]);
+    for (const auto& s : goldenrender::settings)
+        std::fprintf (stderr, " %s", s.name);
+    std::fprintf (stderr, "\n");
     return 2;
 }

@@ -1,4 +1,5 @@
-// The engine's output, bit for bit: any change to what it renders fails here.
+// The engine's output (and, in the moving settings, its meters) bit for bit: any
+// change to what it renders fails here.
 // tt_render_output prints the same hashes ("hash all 3") and longer ones.
 #include "bench/GoldenRender.h"
 
@@ -28,9 +29,12 @@ TEST (GoldenRender, ThreeSecondsInEverySettingHashAsCommitted)
     const GoldenCase cases[] = {
         { "defaults", 0x0a522e45c8637355ull },
         { "stages", 0x835658bd813c554eull },
-        { "moving", 0x41ada1f5d78d38eaull },
+        { "moving", 0x954db958ee33a03bull },
         { "mono", 0xcd0546e6fd8fd29bull },
+        { "moving-44k", 0xb5c1363ffb98b765ull },
+        { "moving-mono-96k", 0xf54b345f39afa398ull },
     };
+    ASSERT_EQ (std::size (cases), std::size (goldenrender::settings));
     for (const auto& c : cases)
         EXPECT_EQ (hex (goldenrender::render (c.setting, 3.0)), hex (c.hash)) << c.setting;
 }
