@@ -1,5 +1,7 @@
 #include "editor/CaptionPainters.h"
 
+#include "editor/TnColours.h"
+
 #include "kit/HxFonts.h"
 #include "platform/Compat.h"
 
@@ -37,7 +39,7 @@ void drawChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& 
                                                           juce::jmax (r.getWidth() + 3.0f, 0.0f),
                                                           juce::jmax (r.getHeight() + 3.0f, 0.0f)),
                                   5.0f);
-        g.setColour (juce::Colour (0xffe8973a).withAlpha ((juce::uint8) 89));
+        g.setColour (juce::Colour (TnColours::amber).withAlpha ((juce::uint8) 89));
         g.strokePath (glow, juce::PathStrokeType (2.0f));
     }
     else

@@ -1,5 +1,7 @@
 #include "editor/GrReadout.h"
 
+#include "editor/TnColours.h"
+
 #include "kit/HxFonts.h"
 
 GrReadout::GrReadout (std::function<float()> gainReductionGetter) : getGainReduction (std::move (gainReductionGetter))
@@ -37,7 +39,7 @@ void GrReadout::paint (juce::Graphics& g)
     // family, so the embedded face is used as it is.
     g.setFont (makeOswaldFont (0.9f * (float) getHeight()));
 
-    const juce::Colour colour (0xff9a8f7c);
+    const juce::Colour colour (TnColours::warmGrey);
     g.setColour (powered ? colour : colour.withAlpha (0.5f));
 
     paintedText = currentText();

@@ -1,6 +1,7 @@
 #include "editor/TarnelEditor.h"
 
 #include "editor/SourcePresets.h"
+#include "editor/TnColours.h"
 #include "engine/Parameters.h"
 #include "kit/ProductIdentity.h"
 
@@ -67,11 +68,11 @@ juce::String TarnelEditor::makeProductSubtitle() { return "TUBE SATURATION"; }
 TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     : HxEditorBase (owner, "TARNEL TUBE", makeProductSubtitle(), makeProductPalette()),
       tubeProcessor (owner),
-      inputKnob (parameter (owner, "input"), juce::Colour (0xff8f9094), 0.0),
+      inputKnob (parameter (owner, "input"), juce::Colour (TnColours::knobGrey), 0.0),
       saturationKnob (parameter (owner, "saturation"), juce::Colour (0xffc7342a), 25.0),
       airKnob (parameter (owner, "air"), juce::Colour (0xffd9b43a), 20.0),
       fatterKnob (parameter (owner, "fatter"), juce::Colour (0xffe8862a), 20.0),
-      mixKnob (parameter (owner, "mix"), juce::Colour (0xff8f9094), 100.0),
+      mixKnob (parameter (owner, "mix"), juce::Colour (TnColours::knobGrey), 100.0),
       outputKnob (parameter (owner, "output"), juce::Colour (0xff2f7fd0), 0.0),
       inputVu ([this] { return loadMeter (tubeProcessor.inputLevel); }, "IN"),
       outputVu ([this] { return loadMeter (tubeProcessor.outputLevel); }, "OUT"),

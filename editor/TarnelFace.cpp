@@ -1,6 +1,7 @@
 #include "editor/TarnelFace.h"
 
 #include "editor/CaptionPainters.h"
+#include "editor/TnColours.h"
 #include "kit/HxFonts.h"
 #include "kit/RackPanel.h"
 
@@ -17,9 +18,9 @@ struct FaceCaption
     float kerning;
 };
 
-constexpr juce::uint32 captionCream = 0xfff2e8d5;
-constexpr juce::uint32 amber = 0xffe8973a;
-constexpr juce::uint32 warmGrey = 0xff9a8f7c;
+using TnColours::amber;
+using TnColours::captionCream;
+using TnColours::warmGrey;
 
 constexpr std::array<FaceCaption, 8> faceCaptions { {
     { "SATURATION", 463.0f, 516.0f, 13.0f, captionCream, 0.14f },
@@ -133,11 +134,11 @@ void TarnelFace::mouseUp (const juce::MouseEvent& event)
 
 void TarnelFace::drawPlate (juce::Graphics& g, juce::Rectangle<float> plate, float d)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2824), plate.getTopLeft(), juce::Colour (0xff15110c),
-                                             plate.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (TnColours::plateTop), plate.getTopLeft(),
+                                             juce::Colour (TnColours::plateBottom), plate.getBottomRight(), false));
     g.fillRoundedRectangle (plate, 5.0f * d);
 
-    g.setColour (juce::Colour (0xff403930));
+    g.setColour (juce::Colour (TnColours::plateEdge));
     g.drawRoundedRectangle (plate.getX() + 0.5f, plate.getY() + 0.5f, juce::jmax (0.0f, plate.getWidth() - 1.0f),
                             juce::jmax (0.0f, plate.getHeight() - 1.0f), 5.0f * d, 1.0f);
 
@@ -156,8 +157,8 @@ void TarnelFace::drawPlate (juce::Graphics& g, juce::Rectangle<float> plate, flo
 void TarnelFace::drawPlateScrew (juce::Graphics& g, juce::Point<float> centre, float radius)
 {
     const juce::Rectangle<float> head (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9a9184), head.getTopLeft(), juce::Colour (0xff1b1711),
-                                             head.getBottomRight(), true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (TnColours::screwLit), head.getTopLeft(),
+                                             juce::Colour (TnColours::screwShade), head.getBottomRight(), true));
     g.fillEllipse (head);
 
     g.setColour (juce::Colour (0x8c000000));

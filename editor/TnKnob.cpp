@@ -1,5 +1,7 @@
 #include "editor/TnKnob.h"
 
+#include "editor/TnColours.h"
+
 namespace tnui
 {
 void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -14,7 +16,8 @@ void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
     const float rc = 0.82f * r;
 
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    const auto cap = juce::Colour ((juce::uint32) (int) slider.getProperties().getWithDefault ("cap", (int) 0xff8f9094));
+    const auto cap =
+        juce::Colour ((juce::uint32) (int) slider.getProperties().getWithDefault ("cap", (int) TnColours::knobGrey));
 
     auto circle = [] (float centreX, float centreY, float radius) {
         return juce::Rectangle<float> (centreX - radius, centreY - radius, 2.0f * radius, 2.0f * radius);
@@ -40,7 +43,7 @@ void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
     juce::Path pointer;
     pointer.startNewSubPath (cx + 0.3f * rc * sinA, cy - 0.3f * rc * cosA);
     pointer.lineTo (cx + 0.92f * rc * sinA, cy - 0.92f * rc * cosA);
-    g.setColour (juce::Colour (0xfff2e8d5));
+    g.setColour (juce::Colour (TnColours::captionCream));
     g.strokePath (pointer, juce::PathStrokeType (juce::jmax (2.0f, 0.11f * r), juce::PathStrokeType::curved,
                                                  juce::PathStrokeType::rounded));
 }

@@ -1,5 +1,7 @@
 #include "editor/TnLeds.h"
 
+#include "editor/TnColours.h"
+
 #include <cmath>
 
 namespace tnui
@@ -63,9 +65,9 @@ void TnLeds::paint (juce::Graphics& g)
 
         if (i < lit)
         {
-            g.setColour (juce::Colour (0xffe8973a));
+            g.setColour (juce::Colour (TnColours::amber));
             g.fillRect (x, 0.0f, w, H);
-            g.setColour (juce::Colour (0x80ffd79a));
+            g.setColour (juce::Colour (TnColours::lampCore).withAlpha ((juce::uint8) 0x80));
             g.fillRect (x, 0.3f * H, w, 0.4f * H);
         }
         else

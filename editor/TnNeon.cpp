@@ -1,5 +1,7 @@
 #include "editor/TnNeon.h"
 
+#include "editor/TnColours.h"
+
 #include "kit/HxFonts.h"
 #include "platform/Compat.h"
 
@@ -37,7 +39,7 @@ void TnNeon::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0x99ff8a2a));
         g.drawText ("TUBE HYPE", tube.translated (0.0f, 0.5f), juce::Justification::centred, false);
-        g.setColour (juce::Colour (0xffffd79a));
+        g.setColour (juce::Colour (TnColours::lampCore));
     }
     else
     {

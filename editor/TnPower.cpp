@@ -1,5 +1,7 @@
 #include "editor/TnPower.h"
 
+#include "editor/TnColours.h"
+
 namespace tnui
 {
 TnPower::TnPower (juce::RangedAudioParameter& parameter) : TnBoolSwitch (parameter, true)
@@ -21,10 +23,10 @@ void TnPower::paint (juce::Graphics& g)
         return;
     }
 
-    g.setColour (juce::Colour (0x66e8973a));
+    g.setColour (juce::Colour (TnColours::amber).withAlpha ((juce::uint8) 0x66));
     g.fillEllipse (x - 0.5f * w, y - 0.5f * w, 2.0f * w, h + w);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffd79a), lamp.getCentreX(), lamp.getCentreY(),
+    g.setGradientFill (juce::ColourGradient (juce::Colour (TnColours::lampCore), lamp.getCentreX(), lamp.getCentreY(),
                                              juce::Colour (0xffb2742c), x + w, y + h, true));
     g.fillEllipse (lamp);
 

@@ -1,6 +1,7 @@
 #include "editor/TnSource.h"
 
 #include "editor/CaptionPainters.h"
+#include "editor/TnColours.h"
 #include "engine/Parameters.h"
 #include "kit/HxFonts.h"
 #include "platform/Compat.h"
@@ -21,7 +22,7 @@ juce::Colour dimmedUnlessPowered (juce::Colour colour, bool powered)
 
 TnSource::TnSource (juce::AudioProcessorValueTreeState& parameters)
     : state (parameters),
-      knob (*parameters.getParameter ("source"), juce::Colour (0xff8f9094), 0.0),
+      knob (*parameters.getParameter ("source"), juce::Colour (TnColours::knobGrey), 0.0),
       // Whoever changes the source (knob, ring, host), the options follow.
       sourceAttachment (*parameters.getParameter ("source"),
                         [this] (float) {
@@ -206,10 +207,11 @@ void TnSource::paintClosed (juce::Graphics& g, float s)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2824), 0.0f, 0.0f, juce::Colour (0xff15110c), W, H, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (TnColours::plateTop), 0.0f, 0.0f,
+                                             juce::Colour (TnColours::plateBottom), W, H, false));
     g.fillRoundedRectangle (0.0f, 0.0f, W, H, 9.0f * s);
 
-    g.setColour (juce::Colour (0xff403930));
+    g.setColour (juce::Colour (TnColours::plateEdge));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 9.0f * s, 1.0f);
 
     g.setColour (juce::Colour (0x0dffffff));
@@ -234,8 +236,8 @@ void TnSource::paintOpen (juce::Graphics& g, float s)
     g.setColour (juce::Colour (0xff100d0a));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f), 9.0f * s, 1.0f);
 
-    drawCaptionText (g, "SOURCE", titleBox (s), dimmedUnlessPowered (juce::Colour (0xffe8973a), powered), 9.0f * s,
-                     juce::Justification::centred, 0.18f);
+    drawCaptionText (g, "SOURCE", titleBox (s), dimmedUnlessPowered (juce::Colour (TnColours::amber), powered),
+                     9.0f * s, juce::Justification::centred, 0.18f);
 
     const int current = sourceParameter != nullptr ? sourceParameter->getIndex() : 0;
 
@@ -260,8 +262,8 @@ void TnSource::paintOpen (juce::Graphics& g, float s)
 void TnSource::drawPanelScrew (juce::Graphics& g, float cx, float cy, float s) const
 {
     const juce::Rectangle<float> head (cx - 4.0f * s, cy - 4.0f * s, 8.0f * s, 8.0f * s);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff9a9184), head.getX(), head.getY(), juce::Colour (0xff1b1711),
-                                             head.getRight(), head.getBottom(), true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (TnColours::screwLit), head.getX(), head.getY(),
+                                             juce::Colour (TnColours::screwShade), head.getRight(), head.getBottom(), true));
     g.fillEllipse (head);
 
     g.setColour (juce::Colour (0x99000000));
@@ -275,7 +277,7 @@ void TnSource::drawSourceLabel (juce::Graphics& g, int index, const SourceLabelA
 
     // The current source stays bright even when unpowered.
     if (index == current)
-        g.setColour (juce::Colour (0xffe8973a));
+        g.setColour (juce::Colour (TnColours::amber));
     else
         g.setColour (dimmedUnlessPowered (juce::Colour (0xff8d8270), powered));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/HxPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,7 +10,7 @@
 class HxButton : public juce::Component
 {
 public:
-    explicit HxButton (const juce::String& label, juce::Colour accent = juce::Colour (0xfff56b0f));
+    explicit HxButton (const juce::String& label, juce::Colour accent = HxColours::accentColour);
 
     void paint (juce::Graphics& g) override;
     void mouseEnter (const juce::MouseEvent& e) override;

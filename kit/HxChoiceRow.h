@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/HxPalette.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +12,7 @@ class HxChoiceRow : public juce::Component, public juce::SettableTooltipClient
 public:
     // Without labels a choice parameter's own names are used.
     HxChoiceRow (juce::RangedAudioParameter& parameter, const juce::StringArray& labels,
-                 juce::Colour accent = juce::Colour (0xfff56b0f));
+                 juce::Colour accent = HxColours::accentColour);
     ~HxChoiceRow() override;
 
     // The button under a point, or -1; each button reaches half the gap to its neighbours.

@@ -138,7 +138,7 @@ void HxFader::paint (juce::Graphics& g)
     const juce::Rectangle<float> cap (cl, thumbY - 11.0f, cw, 22.0f);
     drawSoftShadow (g, cap, 3.0f, 0.55f * opacity, 4.0f, 3.0f);
     g.setGradientFill (juce::ColourGradient::vertical (
-        juce::Colour (active ? 0xff4a4a4e : 0xff3a3a3d).withAlpha (opacity), cap.getY(),
+        (active ? juce::Colour (0xff4a4a4e) : HxColours::darkMetalLit).withAlpha (opacity), cap.getY(),
         juce::Colour (0xff0d0d0e).withAlpha (opacity), cap.getBottom()));
     g.fillRoundedRectangle (cap, 3.0f);
 

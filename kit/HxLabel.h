@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/HxPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One line of engraved upper-case text. The muted text colour follows the
@@ -7,7 +9,7 @@
 class HxLabel : public juce::Component
 {
 public:
-    explicit HxLabel (const juce::String& text, juce::Colour colour = juce::Colour (0xff8e8e93),
+    explicit HxLabel (const juce::String& text, juce::Colour colour = HxColours::mutedText,
                       float fontHeight = 10.0f, float kerning = 0.12f);
 
     void paint (juce::Graphics& g) override;

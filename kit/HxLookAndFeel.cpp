@@ -11,60 +11,61 @@ namespace
 struct ColourEntry
 {
     int id;
-    juce::uint32 argb;
+    juce::Colour colour;
 };
 
 // Applied after the scheme; a later entry wins over the scheme's value.
 const ColourEntry colourTable[] = {
-    { juce::Slider::rotarySliderFillColourId, 0xfff56b0f },
-    { juce::Slider::rotarySliderOutlineColourId, 0xff706b63 },
-    { juce::Slider::thumbColourId, 0xffcbcbce },
-    { juce::Slider::trackColourId, 0xfff56b0f },
-    { juce::Slider::backgroundColourId, 0xff100e0c },
-    { juce::Slider::textBoxTextColourId, 0xffe9e8e6 },
-    { juce::Slider::textBoxBackgroundColourId, 0xff14110f },
-    { juce::Slider::textBoxOutlineColourId, 0xff3e3a36 },
-    { juce::TextButton::buttonColourId, 0xff3a3a40 },
-    { juce::TextButton::buttonOnColourId, 0xfff56b0f },
-    { juce::TextButton::textColourOffId, 0xffe9e8e6 },
-    { juce::TextButton::textColourOnId, 0xffffffff },
-    { juce::ToggleButton::textColourId, 0xffb9b9bd },
-    { juce::ToggleButton::tickColourId, 0xfff56b0f },
-    { juce::Label::textColourId, 0xffe9e8e6 },
-    { juce::Label::backgroundColourId, 0x00000000 },
-    { juce::Label::outlineColourId, 0x00000000 },
-    { juce::ComboBox::backgroundColourId, 0xff14110f },
-    { juce::ComboBox::textColourId, 0xffe9e8e6 },
-    { juce::ComboBox::outlineColourId, 0xff3e3a36 },
-    { juce::ComboBox::arrowColourId, 0xfff56b0f },
-    { juce::ComboBox::focusedOutlineColourId, 0xfff56b0f },
-    { juce::PopupMenu::backgroundColourId, 0xff211d1a },
-    { juce::PopupMenu::textColourId, 0xffe9e8e6 },
-    { juce::PopupMenu::headerTextColourId, 0xffb9b9bd },
-    { juce::PopupMenu::highlightedBackgroundColourId, 0xfff56b0f },
-    { juce::PopupMenu::highlightedTextColourId, 0xffffffff },
-    { juce::TooltipWindow::backgroundColourId, 0xff2a2622 },
-    { juce::TooltipWindow::textColourId, 0xffe9e8e6 },
-    { juce::TooltipWindow::outlineColourId, 0x59f56b0f },
-    { juce::TextEditor::backgroundColourId, 0xff14110f },
-    { juce::TextEditor::textColourId, 0xffe9e8e6 },
-    { juce::TextEditor::highlightColourId, 0x59f56b0f },
-    { juce::TextEditor::outlineColourId, 0xff3e3a36 },
-    { juce::TextEditor::focusedOutlineColourId, 0xfff56b0f },
-    { juce::CaretComponent::caretColourId, 0xfff56b0f },
-    { juce::AlertWindow::backgroundColourId, 0xff2a2622 },
-    { juce::AlertWindow::textColourId, 0xffe9e8e6 },
-    { juce::AlertWindow::outlineColourId, 0xff3e3a36 },
-    { juce::ResizableWindow::backgroundColourId, 0xff191613 },
-    { juce::ScrollBar::thumbColourId, 0xff706b63 },
-    { juce::BubbleComponent::backgroundColourId, 0xff191613 },
-    { juce::BubbleComponent::outlineColourId, 0xff3e3a36 },
+    { juce::Slider::rotarySliderFillColourId, HxColours::accentColour },
+    { juce::Slider::rotarySliderOutlineColourId, HxColours::idleTrack },
+    { juce::Slider::thumbColourId, juce::Colour (0xffcbcbce) },
+    { juce::Slider::trackColourId, HxColours::accentColour },
+    { juce::Slider::backgroundColourId, juce::Colour (0xff100e0c) },
+    { juce::Slider::textBoxTextColourId, HxColours::primaryText },
+    { juce::Slider::textBoxBackgroundColourId, HxColours::fieldBackground },
+    { juce::Slider::textBoxOutlineColourId, HxColours::controlOutline },
+    { juce::TextButton::buttonColourId, juce::Colour (0xff3a3a40) },
+    { juce::TextButton::buttonOnColourId, HxColours::accentColour },
+    { juce::TextButton::textColourOffId, HxColours::primaryText },
+    { juce::TextButton::textColourOnId, juce::Colours::white },
+    { juce::ToggleButton::textColourId, HxColours::softText },
+    { juce::ToggleButton::tickColourId, HxColours::accentColour },
+    { juce::Label::textColourId, HxColours::primaryText },
+    { juce::Label::backgroundColourId, juce::Colours::transparentBlack },
+    { juce::Label::outlineColourId, juce::Colours::transparentBlack },
+    { juce::ComboBox::backgroundColourId, HxColours::fieldBackground },
+    { juce::ComboBox::textColourId, HxColours::primaryText },
+    { juce::ComboBox::outlineColourId, HxColours::controlOutline },
+    { juce::ComboBox::arrowColourId, HxColours::accentColour },
+    { juce::ComboBox::focusedOutlineColourId, HxColours::accentColour },
+    { juce::PopupMenu::backgroundColourId, HxColours::menuBackground },
+    { juce::PopupMenu::textColourId, HxColours::primaryText },
+    { juce::PopupMenu::headerTextColourId, HxColours::softText },
+    { juce::PopupMenu::highlightedBackgroundColourId, HxColours::accentColour },
+    { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
+    { juce::TooltipWindow::backgroundColourId, HxColours::popupBackground },
+    { juce::TooltipWindow::textColourId, HxColours::primaryText },
+    { juce::TooltipWindow::outlineColourId, HxColours::accentColour.withAlpha ((juce::uint8) 0x59) },
+    { juce::TextEditor::backgroundColourId, HxColours::fieldBackground },
+    { juce::TextEditor::textColourId, HxColours::primaryText },
+    { juce::TextEditor::highlightColourId, HxColours::accentColour.withAlpha ((juce::uint8) 0x59) },
+    { juce::TextEditor::outlineColourId, HxColours::controlOutline },
+    { juce::TextEditor::focusedOutlineColourId, HxColours::accentColour },
+    { juce::CaretComponent::caretColourId, HxColours::accentColour },
+    { juce::AlertWindow::backgroundColourId, HxColours::popupBackground },
+    { juce::AlertWindow::textColourId, HxColours::primaryText },
+    { juce::AlertWindow::outlineColourId, HxColours::controlOutline },
+    { juce::ResizableWindow::backgroundColourId, HxColours::windowBackground },
+    { juce::ScrollBar::thumbColourId, HxColours::idleTrack },
+    { juce::BubbleComponent::backgroundColourId, HxColours::windowBackground },
+    { juce::BubbleComponent::outlineColourId, HxColours::controlOutline },
 };
 
 juce::LookAndFeel_V4::ColourScheme kitColourScheme()
 {
-    return { 0xff191613, 0xff14110f, 0xff211d1a, 0xff3e3a36, 0xffe9e8e6,
-             0xff3e3a36, 0xffffffff, 0xfff56b0f, 0xffe9e8e6 };
+    return { HxColours::windowBackground, HxColours::fieldBackground, HxColours::menuBackground,
+             HxColours::controlOutline,   HxColours::primaryText,     HxColours::controlOutline,
+             juce::Colours::white,        HxColours::accentColour,    HxColours::primaryText };
 }
 } // namespace
 
@@ -73,7 +74,7 @@ HxLookAndFeel::HxLookAndFeel()
     setColourScheme (kitColourScheme());
 
     for (const auto& entry : colourTable)
-        setColour (entry.id, juce::Colour (entry.argb));
+        setColour (entry.id, entry.colour);
 }
 
 void HxLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/HxPalette.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +11,7 @@ class HxToggle : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     HxToggle (juce::RangedAudioParameter& parameter, const juce::String& onLabel, const juce::String& offLabel,
-              juce::Colour accent = juce::Colour (0xfff56b0f));
+              juce::Colour accent = HxColours::accentColour);
     ~HxToggle() override;
 
     void mouseEnter (const juce::MouseEvent& e) override;

@@ -1,5 +1,6 @@
 #include "kit/HxTube.h"
 
+#include "kit/HxPalette.h"
 #include "kit/HxPrimitives.h"
 
 #include <cmath>
@@ -86,7 +87,8 @@ void HxTube::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> base (x0, baseTop, w, b);
     drawSoftShadow (g, base, 3.0f, 0.5f, 3.0f, 2.0f);
-    g.setGradientFill (juce::ColourGradient::horizontal (juce::Colour (0xff3a3a3c), x0, juce::Colour (0xff0b0b0c), x0 + w));
+    g.setGradientFill (
+        juce::ColourGradient::horizontal (juce::Colour (0xff3a3a3c), x0, HxColours::darkMetalShade, x0 + w));
     g.fillRoundedRectangle (base, 3.0f);
     g.setColour (juce::Colour (0xffb08d4a).withAlpha ((juce::uint8) 204));
     g.fillRect (x0 + 1.0f, baseTop + 1.0f, w - 2.0f, 2.0f);

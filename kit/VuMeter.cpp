@@ -134,8 +134,8 @@ void VuMeter::paint (juce::Graphics& g)
         juce::Path hub;
         hub.addPieSegment (geo.cx - hw / 2.0f, i.getBottom() - hr, hw, 2.0f * hr, -juce::MathConstants<float>::halfPi,
                            juce::MathConstants<float>::halfPi, 0.0f);
-        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff3a3a3d), i.getBottom() - hr,
-                                                           juce::Colour (0xff0b0b0c), i.getBottom()));
+        g.setGradientFill (juce::ColourGradient::vertical (HxColours::darkMetalLit, i.getBottom() - hr,
+                                                           HxColours::darkMetalShade, i.getBottom()));
         g.fillPath (hub);
     }
 
