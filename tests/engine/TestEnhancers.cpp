@@ -217,7 +217,7 @@ TEST (FatterStage, DynamicShelfSettlesByTheLevelOfTheLowBand)
     }
 }
 
-TEST (AirStage, ShelfAndExciterGiveTheExpectedSmallSignalResponse)
+TEST (AirStage, SmallSignalResponseIsTheHighShelfPlusTheBandPassedExciter)
 {
     // For a small signal the exciter is linear with gain 1: the stage is the
     // 10 kHz shelf plus 0.12 x amount of the band-passed signal.

@@ -39,7 +39,7 @@ TEST (FastLog, StaysWithinOneUlpOfStdLog)
     }
 }
 
-TEST (FastLog, SpecialValuesPassThrough)
+TEST (FastLog, OneGivesZeroInfinityAndNaNPassAndZeroPowerReadsMinus200Db)
 {
     EXPECT_EQ (fastLog (1.0f), 0.0f);
     EXPECT_EQ (fastLog (std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());

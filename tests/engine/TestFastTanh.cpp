@@ -41,7 +41,7 @@ TEST (FastTanh, StaysWithinTwoUlpsOfStdTanh)
     }
 }
 
-TEST (FastTanh, SpecialValues)
+TEST (FastTanh, ZeroIsExactHugeAndInfiniteInputsGiveExactlyOneAndNaNStaysNaN)
 {
     EXPECT_EQ (fastTanh (0.0f), 0.0f);
     EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);

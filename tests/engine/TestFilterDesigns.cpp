@@ -146,7 +146,7 @@ TEST (FilterDesigns, ADesignKeepsTheStateAndClearingKeepsTheCoefficients)
     EXPECT_EQ (filter.b0, b0);
 }
 
-TEST (FilterDesigns, SharedNumericRules)
+TEST (FilterDesigns, DecibelsSoftKneeOnePoleAndTubeShapeFollowTheirClosedForms)
 {
     EXPECT_NEAR (powerToDb (0.0f), -200.0f, 1.0e-3f);
     EXPECT_NEAR (powerToDb (1.0f), 0.0f, 1.0e-5f);

@@ -104,7 +104,7 @@ const TextCase textCases[] = {
     { "fatter", 49.4f, "49 %" },
 };
 
-TEST (Parameters, ValueTextsOfTheContinuousParameters)
+TEST (Parameters, DecibelsShowOneDecimalAndPercentagesWholeNumbersWhateverTheLengthLimit)
 {
     TarnelTubeProcessor processor;
     for (const auto& c : textCases)
@@ -116,7 +116,7 @@ TEST (Parameters, ValueTextsOfTheContinuousParameters)
     }
 }
 
-TEST (Parameters, ReadingRules)
+TEST (Parameters, ChoiceIndexRoundsHalfToEvenAndClampsMixClampsAndSwitchesAreOnAboveHalf)
 {
     struct IndexCase { float raw; int maxIndex; int expected; };
     const IndexCase indexCases[] = {

@@ -11,7 +11,7 @@ using namespace enginetest;
 
 namespace
 {
-TEST (Processor, IdentityAndFixedAnswers)
+TEST (Processor, IsTheStereoTarnelTubeEffectWithAnEditorNoMidiAndNoTail)
 {
     TarnelTubeProcessor processor;
     EXPECT_EQ (processor.getName(), "Tarnel Tube");

@@ -408,22 +408,22 @@ void checkAgainstModel()
     }
 }
 
-TEST (StageModels, FatterComputesWhatItMust)
+TEST (StageModels, FatterMatchesItsPlainPerSampleModel)
 {
     checkAgainstModel<FatterStage, FatterModel>();
 }
 
-TEST (StageModels, AirComputesWhatItMust)
+TEST (StageModels, AirMatchesItsPlainPerSampleModel)
 {
     checkAgainstModel<AirStage, AirModel>();
 }
 
-TEST (StageModels, TubeHypeComputesWhatItMust)
+TEST (StageModels, TubeHypeAndItsReductionMatchTheirPlainPerSampleModel)
 {
     checkAgainstModel<TubeHype, HypeModel>();
 }
 
-TEST (StageModels, VoicingComputesWhatItMust)
+TEST (StageModels, VoicingMatchesItsPlainPerSampleModelThroughPicksAndFades)
 {
     // Source and option picks while the signal runs, some during a fade, one
     // to "INPUT" and one to an option past the source's last.

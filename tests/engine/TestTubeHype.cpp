@@ -198,7 +198,7 @@ TEST (TubeHype, MonoUsesChannelZeroForBothSideChainHalves)
     EXPECT_EQ (one[0], two[0]);
 }
 
-TEST (TubeHype, FaultClearRecovers)
+TEST (TubeHype, FaultClearResetsTheDetectorsKeepsTheMakeupAfterNaNAndRestartsItAfterOverflow)
 {
     struct Case
     {

@@ -28,7 +28,7 @@ void expectRelativelyNear (float actual, float expected, const char* what)
     EXPECT_NEAR (actual, expected, std::abs (expected) * 2.0e-4f) << what;
 }
 
-TEST (TubeStage, CurveMatchesTheWorkedValues)
+TEST (TubeStage, CurveDriveScaleRestNormAndSlopeFollowTubeSaturationAndHype)
 {
     for (const auto& c : curveCases)
     {
@@ -266,7 +266,7 @@ struct ShaperCase
     int chunks[4];  // chunk lengths, repeated
 };
 
-TEST (TubeStage, MatchesTheShaperDescribedStepByStep)
+TEST (TubeStage, MatchesAPlainPerSampleShaperBitForBitThroughGlidesAndAnyChunking)
 {
     const ShaperCase cases[] = {
         { 0, 2, { 64, 64, 64, 64 } }, { 1, 1, { 36, 64, 17, 64 } }, { 2, 2, { 36, 1, 50, 64 } },

@@ -35,7 +35,7 @@ struct LayoutCase
     Box card, close, download, skip;
 };
 
-TEST (DetailsCard, Layout)
+TEST (DetailsCard, CardShrinksToFitTheWindowShowsTheNotesThatFitAndCriticalHidesSkip)
 {
     const LayoutCase cases[] = {
         { "design size, three notes", 1200, 560, 3, false, 3, { 430, 197, 340, 166 }, { 740, 203, 24, 20 },
@@ -65,7 +65,7 @@ TEST (DetailsCard, Layout)
     }
 }
 
-TEST (DetailsCard, Texts)
+TEST (DetailsCard, TextsNameTheOfferAndFallBackWithoutADateOrNotes)
 {
     const auto style = HxEditorBase::makePillStyle();
 
@@ -119,7 +119,7 @@ TEST (DetailsCard, PaintsDimCardAndStripe)
     EXPECT_EQ (image.getPixelAt (460, 335).getARGB(), 0xfff56b0fu); // the download button
 }
 
-TEST (DetailsCard, FlatButtonFaces)
+TEST (DetailsCard, FlatButtonBrightensWhenHoveredAndDarkensWhenDown)
 {
     struct FaceCase
     {

@@ -29,7 +29,7 @@ const BrightnessCase brightnessCases[] = {
     { 0xffffffff, true, true },
 };
 
-TEST (KitColours, LightAndBrightThresholds)
+TEST (KitColours, LightAbove055AndBrightAbove06PerceivedBrightnessWhateverTheAlpha)
 {
     for (const auto& c : brightnessCases)
     {
@@ -39,7 +39,7 @@ TEST (KitColours, LightAndBrightThresholds)
     }
 }
 
-TEST (KitColours, DefaultPaletteAndItsLightTest)
+TEST (KitColours, DefaultPaletteIsDarkAndRaisedModulesJudgeLightnessByTheSlot)
 {
     auto palette = HxPalette::makeDefault();
 

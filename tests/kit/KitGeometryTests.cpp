@@ -14,7 +14,7 @@ struct RackAreaCase
     Box face, title, control;
 };
 
-TEST (KitGeometry, RackAreas)
+TEST (KitGeometry, FaceTitleAndControlAreasFollowRackSizeAndEarWidthAndClampAtZero)
 {
     const RackAreaCase cases[] = {
         { "design size", 1200, 560, false, { 30, 0, 1140, 560 }, { 44, 10, 1048, 40 }, { 1102, 17, 54, 26 } },

@@ -185,7 +185,7 @@ struct ButtonCase
     juce::uint32 top, bottom; // face colours near its top and bottom edges
 };
 
-TEST (KitRender, TextButtonFaces)
+TEST (KitRender, TextButtonFaceIsGreyOffAccentOnFadedDisabledAndDarkerPressed)
 {
     const ButtonCase cases[] = {
         { "off", false, true, false, 0xff000000, 0xff45454b, 0xff2c2c31 },
@@ -274,7 +274,7 @@ TEST (KitRender, OnColourPropertyReplacesTheAccent)
     button.setLookAndFeel (nullptr);
 }
 
-TEST (KitRender, TextButtonFontHeights)
+TEST (KitRender, TextButtonFontIs042OfTheHeightHeldBetween9And11)
 {
     HxLookAndFeel lnf;
     juce::TextButton button;

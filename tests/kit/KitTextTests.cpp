@@ -13,7 +13,7 @@ struct RepairCase
     juce::String expected;
 };
 
-TEST (KitText, RepairMisdecodedUtf8)
+TEST (KitText, RepairDecodesUtf8ReadAsLatin1AndLeavesEveryOtherTextAlone)
 {
     const juce::String gruen = fromCodePoints ({ 'g', 'r', 0xfc, 'n' });
     const juce::String misread = fromCodePoints ({ 'g', 'r', 0xc3, 0xbc, 'n' });
@@ -45,7 +45,7 @@ struct CollapseCase
     const char* expected;
 };
 
-TEST (KitText, CollapseLetterSpacing)
+TEST (KitText, SpacedLettersCollapseWhenAllButOneOfFourOrMoreWordsAreSingleLetters)
 {
     const CollapseCase cases[] = {
         { "S O U R C E", "SOURCE" },
@@ -68,7 +68,7 @@ TEST (KitText, CollapseLetterSpacing)
     EXPECT_EQ (collapseLetterSpacing (spaced), juce::String::fromUTF8 ("\xc3\x9c" "BER"));
 }
 
-TEST (KitText, RackVersionLabelAndTitle)
+TEST (KitText, RackTitleCollapsesSpacingAndTheVersionLabelIsItInCapitalsWithTheVersion)
 {
     EXPECT_EQ (makeRackVersionLabel ("S O U R C E"), "SOURCE   v1.0.0");
     EXPECT_EQ (makeRackVersionLabel ("Tarnel Tube"), "TARNEL TUBE   v1.0.0");

@@ -186,7 +186,7 @@ TEST_F (UpdatePillTest, ClickOnlyInsideAndOnlyWithAParent)
     EXPECT_NE (pill->getDetailsPanel(), nullptr);
 }
 
-TEST_F (UpdatePillTest, FillAndHoverColours)
+TEST_F (UpdatePillTest, FillIsTheAccentAndBrightensOnlyWhileHovered)
 {
     cacheFeed ("1.2.0");
 

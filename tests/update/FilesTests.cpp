@@ -73,7 +73,7 @@ juce::String jsonOfSize (size_t size)
     return head + juce::String::repeatedString ("x", static_cast<int> (size) - head.length() - tail.length()) + tail;
 }
 
-TEST_F (UpdateFiles, ReadRuleLimitsAndBadContent)
+TEST_F (UpdateFiles, ReadTakesUpTo2MiBOfJsonAndGivesNothingForLargerBrokenOrMissingFiles)
 {
     constexpr size_t limit = 2 * 1024 * 1024;
     const auto file = dir.getChildFile ("some.json");
@@ -208,7 +208,7 @@ const EnabledCase enabledCases[] = {
     { "not json", true },
 };
 
-TEST_F (UpdateFiles, EnabledFlag)
+TEST_F (UpdateFiles, ChecksAreOffOnlyWhenTheStateFileSetsEnabledToFalseOrZero)
 {
     for (const auto& c : enabledCases)
     {

@@ -37,7 +37,7 @@ const VersionCase versionCases[] = {
     { "99999999999.1", { std::numeric_limits<int>::max(), 1 } },
 };
 
-TEST (VersionRules, PartsOfWorkedVersions)
+TEST (VersionRules, ParseReadsLeadingDigitsPerDotPartStopsAtTheFirstOtherCharacterAndClampsOverflow)
 {
     for (const auto& c : versionCases)
         EXPECT_EQ (hvupdate::parseVersion (c.text), c.parts) << "version \"" << c.text << "\"";
@@ -68,7 +68,7 @@ const ComparisonCase comparisonCases[] = {
     { "99999999999", "2147483647", 0 },
 };
 
-TEST (VersionRules, WorkedComparisons)
+TEST (VersionRules, CompareIsNumericPerPartTreatsMissingPartsAsZeroAndIsAntisymmetric)
 {
     for (const auto& c : comparisonCases)
     {
@@ -106,7 +106,7 @@ const FeedCase feedCases[] = {
     { R"({"schema": true, "products": {}})", false },
 };
 
-TEST (FeedRules, FeedValidity)
+TEST (FeedRules, FeedNeedsSchemaExactlyOneAndAProductsObject)
 {
     for (const auto& c : feedCases)
         EXPECT_EQ (hvupdate::isValidFeed (parseJson (c.json)), c.valid) << c.json;
@@ -174,7 +174,7 @@ juce::var feedWithEntry (const char* entry)
     return parseJson (text.replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\"").replace ("\"!\"", "\"" + other + "\""));
 }
 
-TEST (FeedRules, OfferParsing)
+TEST (FeedRules, OfferTakesThisPlatformsBlockWithAVersionAndASafeLinkAndTidiesItsTexts)
 {
     for (const auto& c : offerCases)
     {
@@ -283,7 +283,7 @@ const FeedUrlCase feedUrlCases[] = {
     { "   ", "https://halvern.example/updates.json" },
 };
 
-TEST (FeedRules, FeedAddressOverrides)
+TEST (FeedRules, EnvironmentOverridesTheFeedAddressOnlyWithHttpsOrLoopbackHttp)
 {
     for (const auto& c : feedUrlCases)
     {
@@ -330,7 +330,7 @@ const RedirectCase redirectCases[] = {
     { "http://127.0.0.1:8000/u.json", "", "" },
 };
 
-TEST (FeedRules, RedirectTargets)
+TEST (FeedRules, RedirectsResolveRelativeLinksAndFollowOnlyHttpsOrLoopbackWithoutADowngrade)
 {
     for (const auto& c : redirectCases)
         EXPECT_EQ (hvupdate::resolveRedirect (c.from, c.location), c.expected) << c.from << " -> \"" << c.location << "\"";

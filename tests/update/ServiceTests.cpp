@@ -128,7 +128,7 @@ const DueCase dueCases[] = {
     { "never checked, checks turned off", absent, absent, false, false },
 };
 
-TEST_F (UpdateService, DueRule)
+TEST_F (UpdateService, CheckIsDue20HoursAfterAFetchAnHourAfterAnAttemptNeverForFutureStampsOrWhenOff)
 {
     for (const auto& c : dueCases)
     {
