@@ -6,21 +6,6 @@
 
 #include <cmath>
 
-namespace
-{
-struct LoadSetting
-{
-    float mix, cutoff, q;
-};
-
-// Index 0 "DI" keeps the AMP cutoff and Q so the filter has a sane design.
-constexpr LoadSetting loadSettings[3] = {
-    { 0.0f, 5500.0f, 1.15f },
-    { 1.0f, 5500.0f, 1.15f },
-    { 1.0f, 3400.0f, 1.3f },
-};
-} // namespace
-
 void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
@@ -37,11 +22,12 @@ void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
     dryWetMixer.prepare (sampleRate, reportedLatency);
 
     for (auto* smoother : { &inputGainSmoother, &outputGainSmoother, &saturationSmoother, &airSmoother,
-                            &fatterSmoother, &loadMixSmoother, &loadCutoffSmoother, &loadQSmoother })
+                            &fatterSmoother })
         smoother->reset (sampleRate, 0.02);
     hypeSmoother.reset (sampleRate, 0.05);
     powerSmoother.reset (sampleRate, 0.05);
 
+    pickupLoad.prepare (sampleRate);
     fatter.prepare (sampleRate);
     air.prepare (sampleRate);
     voicing.prepare (sampleRate);
@@ -62,14 +48,6 @@ void TarnelTubeProcessor::snapSmoothers()
     snap (fatterSmoother, params::percentToUnit (fatterRaw->load()));
     snap (hypeSmoother, params::isOn (hypeRaw->load()) ? 1.0f : 0.0f);
     snap (powerSmoother, params::isOn (powerRaw->load()) ? 1.0f : 0.0f);
-
-    const int load = params::choiceIndex (loadRaw->load(), params::maxLoad);
-    const auto& setting = loadSettings[load];
-    snap (loadMixSmoother, setting.mix);
-    snap (loadCutoffSmoother, setting.cutoff);
-    snap (loadQSmoother, setting.q);
-    loadFilterActive = load != 0;
-    loadDesignedCutoff = loadDesignedQ = 0.0f;
 }
 
 void TarnelTubeProcessor::reset()
@@ -79,7 +57,7 @@ void TarnelTubeProcessor::reset()
 
     snapSmoothers();
 
-    loadFilter.clear();
+    pickupLoad.reset (params::choiceIndex (loadRaw->load(), params::maxLoad));
     activeStage = 0;
     crossfadeRemaining = 0;
 
@@ -147,26 +125,7 @@ void TarnelTubeProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostB
     if (source != voicing.currentSource || option != voicing.currentOption)
         setVoicing (source, option, false);
 
-    const int load = params::choiceIndex (loadRaw->load(), params::maxLoad);
-    if (load != 0)
-    {
-        const auto& setting = loadSettings[load];
-        if (loadFilterActive)
-        {
-            loadCutoffSmoother.setTargetValue (setting.cutoff);
-            loadQSmoother.setTargetValue (setting.q);
-        }
-        else
-        {
-            // An idle filter starts at its target with no glide, from silence.
-            loadCutoffSmoother.setCurrentAndTargetValue (setting.cutoff);
-            loadQSmoother.setCurrentAndTargetValue (setting.q);
-            loadFilter.clear();
-            loadDesignedCutoff = loadDesignedQ = 0.0f;
-            loadFilterActive = true;
-        }
-    }
-    loadMixSmoother.setTargetValue (loadSettings[load].mix);
+    pickupLoad.setTarget (params::choiceIndex (loadRaw->load(), params::maxLoad));
 
     // A tube change waits for a running crossfade to end; the last one asked for wins.
     const int tube = params::choiceIndex (tubeRaw->load(), params::maxTube);

@@ -86,35 +86,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
     blockInputPeak = peakOf (channels, numChannels, numSamples, blockInputPeak);
 
     // 4. Pickup load: a low-pass blended in by the load mix.
-    const ChunkRamp loadMix = advanceRamp (loadMixSmoother, numSamples);
-    if (loadFilterActive)
-    {
-        loadCutoffSmoother.skip (numSamples);
-        loadQSmoother.skip (numSamples);
-        const float cutoff = loadCutoffSmoother.getCurrentValue();
-        const float q = loadQSmoother.getCurrentValue();
-        if (cutoff != loadDesignedCutoff || q != loadDesignedQ)
-        {
-            designLowPass (loadFilter, sampleRate, cutoff, q);
-            loadDesignedCutoff = cutoff;
-            loadDesignedQ = q;
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            float* x = channels[c];
-            RampWalker mix (loadMix, numSamples);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float m = mix.next();
-                const float lowPassed = loadFilter.processSample (x[i], c);
-                x[i] += (lowPassed - x[i]) * m;
-            }
-        }
-
-        if (loadMix.end <= 0.0f && loadMixSmoother.getTargetValue() <= 0.0f)
-            loadFilterActive = false;
-    }
+    pickupLoad.process (channels, numChannels, numSamples);
 
     // 5. Tube stage, crossfading to the other stage after a tube change.
     const float saturation = advanceRamp (saturationSmoother, numSamples).end;
@@ -197,7 +169,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
 
 void TarnelTubeProcessor::clearChainFault() noexcept
 {
-    loadFilter.clear();
+    pickupLoad.clearAfterFault();
     tubeStages[0].reset();
     tubeStages[1].reset();
     fatter.clearAfterFault();

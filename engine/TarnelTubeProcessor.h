@@ -4,6 +4,7 @@
 #include "engine/AirStage.h"
 #include "engine/DelayedDryMixer.h"
 #include "engine/FatterStage.h"
+#include "engine/PickupLoad.h"
 #include "engine/TubeHype.h"
 #include "engine/TubeStage.h"
 #include "engine/VoicingStage.h"
@@ -88,13 +89,9 @@ private:
     std::atomic<int> pendingProgram { -1 };
 
     Smoother inputGainSmoother, outputGainSmoother, saturationSmoother, airSmoother, fatterSmoother,
-             hypeSmoother, loadMixSmoother, loadCutoffSmoother, loadQSmoother;
+             hypeSmoother;
 
-    // Pickup load low-pass.
-    Biquad loadFilter;
-    bool loadFilterActive = false;
-    float loadDesignedCutoff = 0.0f;
-    float loadDesignedQ = 0.0f;
+    PickupLoad pickupLoad;
 
     // Two tube stages; a tube change crossfades from the active one to the other.
     TubeStage tubeStages[2];
