@@ -10,14 +10,11 @@ void TarnelTubeProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
 
-    for (auto& stage : tubeStages)
-        stage.prepare (sampleRate);
+    tubes.prepare (sampleRate);
 
-    reportedLatency = tubeStages[0].getLatency();
+    reportedLatency = tubes.getLatency();
     if (reportedLatency != getLatencySamples())
         setLatencySamples (reportedLatency);
-
-    crossfadeLength = std::max (1, (int) std::lround (0.02 * sampleRate));
 
     dryWetMixer.prepare (sampleRate, reportedLatency);
 
@@ -58,12 +55,7 @@ void TarnelTubeProcessor::reset()
     snapSmoothers();
 
     pickupLoad.reset (params::choiceIndex (loadRaw->load(), params::maxLoad));
-    activeStage = 0;
-    crossfadeRemaining = 0;
-
-    tubeStages[0].setTubeType (params::choiceIndex (tubeRaw->load(), params::maxTube));
-    tubeStages[0].reset();
-    tubeStages[1].reset();
+    tubes.reset (params::choiceIndex (tubeRaw->load(), params::maxTube));
 
     fatter.reset();
     air.reset();
@@ -127,15 +119,7 @@ void TarnelTubeProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostB
 
     pickupLoad.setTarget (params::choiceIndex (loadRaw->load(), params::maxLoad));
 
-    // A tube change waits for a running crossfade to end; the last one asked for wins.
-    const int tube = params::choiceIndex (tubeRaw->load(), params::maxTube);
-    if (crossfadeRemaining <= 0 && tube != tubeStages[activeStage].getTubeType())
-    {
-        auto& incoming = tubeStages[1 - activeStage];
-        incoming.setTubeType (tube);
-        incoming.reset();
-        crossfadeRemaining = crossfadeLength;
-    }
+    tubes.setTarget (params::choiceIndex (tubeRaw->load(), params::maxTube));
 
     mixTarget = params::mixProportion (mixRaw->load());
 

@@ -91,39 +91,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
     // 5. Tube stage, crossfading to the other stage after a tube change.
     const float saturation = advanceRamp (saturationSmoother, numSamples).end;
     const ChunkRamp hype = advanceRamp (hypeSmoother, numSamples);
-    auto& active = tubeStages[activeStage];
-    if (crossfadeRemaining <= 0)
-    {
-        active.process (channels, numChannels, numSamples, saturation, hype.end);
-    }
-    else
-    {
-        for (int c = 0; c < numChannels; ++c)
-            std::memcpy (crossfadeScratch[c], channels[c], (size_t) numSamples * sizeof (float));
-
-        active.process (channels, numChannels, numSamples, saturation, hype.end);
-        tubeStages[1 - activeStage].process (crossfadeChannels, numChannels, numSamples, saturation, hype.end);
-
-        const int remaining = crossfadeRemaining;
-        const float length = (float) crossfadeLength;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            float* a = channels[c];
-            const float* b = crossfadeScratch[c];
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float w = juce::jlimit (0.0f, 1.0f, 1.0f - (float) (remaining - 1 - i) / length);
-                a[i] += (b[i] - a[i]) * w;
-            }
-        }
-
-        crossfadeRemaining -= numSamples;
-        if (crossfadeRemaining <= 0)
-        {
-            activeStage = 1 - activeStage;
-            crossfadeRemaining = 0;
-        }
-    }
+    tubes.process (channels, numChannels, numSamples, saturation, hype.end);
 
     // 6. and 7. "Fatter" and "Air".
     fatter.process (channels, numChannels, numSamples, advanceRamp (fatterSmoother, numSamples));
@@ -170,8 +138,7 @@ void TarnelTubeProcessor::processChunk (float* const* channels, int numChannels,
 void TarnelTubeProcessor::clearChainFault() noexcept
 {
     pickupLoad.clearAfterFault();
-    tubeStages[0].reset();
-    tubeStages[1].reset();
+    tubes.clearAfterFault();
     fatter.clearAfterFault();
     air.clearAfterFault();
     voicing.clearNonFiniteState();

@@ -26,8 +26,7 @@ TarnelTubeProcessor::TarnelTubeProcessor()
     subsourceRaw = apvts.getRawParameterValue ("subsource");
 
     // Hosts ask for the latency before they prepare us.
-    tubeStages[0].prepare (48000.0);
-    reportedLatency = tubeStages[0].getLatency();
+    reportedLatency = tubes.getLatency();
     if (reportedLatency != getLatencySamples())
         setLatencySamples (reportedLatency);
 }

@@ -6,7 +6,7 @@
 #include "engine/FatterStage.h"
 #include "engine/PickupLoad.h"
 #include "engine/TubeHype.h"
-#include "engine/TubeStage.h"
+#include "engine/TubeSwitch.h"
 #include "engine/VoicingStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -93,13 +93,7 @@ private:
 
     PickupLoad pickupLoad;
 
-    // Two tube stages; a tube change crossfades from the active one to the other.
-    TubeStage tubeStages[2];
-    int activeStage = 0;
-    int crossfadeLength = 1;
-    int crossfadeRemaining = 0;
-    float crossfadeScratch[2][maxChunk] {};
-    float* crossfadeChannels[2] { crossfadeScratch[0], crossfadeScratch[1] };
+    TubeSwitch tubes;
 
     // The low-end and high-end enhancers.
     FatterStage fatter;
