@@ -26,9 +26,7 @@ TarnelTubeProcessor::TarnelTubeProcessor()
     subsourceRaw = apvts.getRawParameterValue ("subsource");
 
     // Hosts ask for the latency before they prepare us.
-    reportedLatency = tubes.getLatency();
-    if (reportedLatency != getLatencySamples())
-        setLatencySamples (reportedLatency);
+    setLatencySamples (chain.getLatency());
 }
 
 TarnelTubeProcessor::~TarnelTubeProcessor()
@@ -42,7 +40,74 @@ const juce::String TarnelTubeProcessor::getName() const
     return "Tarnel Tube";
 }
 
+void TarnelTubeProcessor::prepareToPlay (double sampleRate, int)
+{
+    chain.prepare (sampleRate);
+    setLatencySamples (chain.getLatency());
+
+    isPrepared = true;
+    reset();
+}
+
 void TarnelTubeProcessor::releaseResources() {}
+
+void TarnelTubeProcessor::reset()
+{
+    if (! isPrepared)
+        return;
+
+    chain.reset (readSettings (false));
+    inputLevel = 0.0f;
+    outputLevel = 0.0f;
+    gainReduction = 0.0f;
+}
+
+void TarnelTubeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, false);
+}
+
+void TarnelTubeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, true);
+}
+
+void TarnelTubeProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    if (! isPrepared || numChannels == 0 || numSamples == 0)
+        return;
+
+    for (int c = 2; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numSamples);
+
+    // Parameters are read once per block; a change inside a block counts at the next one.
+    chain.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, readSettings (hostBypassed));
+
+    const auto& meters = chain.getMeters();
+    inputLevel = meters.inputLevel;
+    outputLevel = meters.outputLevel;
+    gainReduction = meters.gainReduction;
+}
+
+ChainSettings TarnelTubeProcessor::readSettings (bool hostBypassed) const noexcept
+{
+    ChainSettings s;
+    s.inputGain = params::decibelsToGain (inputRaw->load());
+    s.load = params::choiceIndex (loadRaw->load(), params::maxLoad);
+    s.tube = params::choiceIndex (tubeRaw->load(), params::maxTube);
+    s.saturation = params::percentToUnit (saturationRaw->load());
+    s.air = params::percentToUnit (airRaw->load());
+    s.fatter = params::percentToUnit (fatterRaw->load());
+    s.hype = params::isOn (hypeRaw->load());
+    s.source = params::choiceIndex (sourceRaw->load(), params::maxSource);
+    s.option = params::choiceIndex (subsourceRaw->load(), params::maxOption);
+    s.mix = params::mixProportion (mixRaw->load());
+    s.outputGain = params::decibelsToGain (outputRaw->load());
+    s.power = ! hostBypassed && params::isOn (powerRaw->load());
+    return s;
+}
 
 double TarnelTubeProcessor::getTailLengthSeconds() const
 {

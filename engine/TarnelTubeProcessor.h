@@ -1,21 +1,14 @@
 #pragma once
 
-#include "engine/Biquad.h"
-#include "engine/AirStage.h"
-#include "engine/DelayedDryMixer.h"
-#include "engine/FatterStage.h"
-#include "engine/PickupLoad.h"
-#include "engine/TubeHype.h"
-#include "engine/TubeSwitch.h"
-#include "engine/VoicingStage.h"
+#include "engine/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
-// The audio engine: parameters, the block frame around the processing chain,
-// programs, state and the meter values the editor polls.
+// The plug-in around the signal chain: parameters, read once per block into
+// the chain's settings; programs, state, buses, the editor and the meter
+// values the editor polls.
 class TarnelTubeProcessor : public juce::AudioProcessor,
                             public juce::AsyncUpdater
 {
@@ -58,15 +51,10 @@ public:
     std::atomic<float> gainReduction { 0.0f };  // largest "Tube Hype" reduction of the last block, dB
 
 private:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-    static constexpr int maxChunk = 64;
-
-    void snapSmoothers();
     void runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
-    void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
-    void clearChainFault() noexcept;
-    void setVoicing (int source, int option, bool snap);
+    // The parameters' values as the chain's settings; the host's bypass turns
+    // the power off.
+    ChainSettings readSettings (bool hostBypassed) const noexcept;
 
     std::atomic<float>* inputRaw = nullptr;
     std::atomic<float>* loadRaw = nullptr;
@@ -81,39 +69,12 @@ private:
     std::atomic<float>* sourceRaw = nullptr;
     std::atomic<float>* subsourceRaw = nullptr;
 
-    double sampleRate = 48000.0;
-    int reportedLatency = 0;
     bool isPrepared = false;
 
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> pendingProgram { -1 };
 
-    Smoother inputGainSmoother, outputGainSmoother, saturationSmoother, airSmoother, fatterSmoother,
-             hypeSmoother;
-
-    PickupLoad pickupLoad;
-
-    TubeSwitch tubes;
-
-    // The low-end and high-end enhancers.
-    FatterStage fatter;
-    AirStage air;
-
-    // Source voicing: its filters, the installed row, the source and option it
-    // was installed for, and its wet and trim smoothers.
-    VoicingStage voicing;
-
-    Smoother powerSmoother;
-    float mixTarget = 1.0f;
-
-    // The glue compressor.
-    TubeHype tubeHype;
-
-    DelayedDryMixer dryWetMixer;
-
-    float blockInputPeak = 0.0f;
-    float blockOutputPeak = 0.0f;
-    float blockGainReduction = 0.0f;
+    SignalChain chain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnelTubeProcessor)
 };

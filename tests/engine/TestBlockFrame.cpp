@@ -1,29 +1,33 @@
+// The block frame: the chain's chunking, channels, rate and meters, and the
+// processor around it (extra channels, no preparation, parameters read into
+// the chain's settings, meters published).
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 
-#include "engine/FilterDesigns.h"
-
+#include "ChainTestSupport.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 
 using namespace enginetest;
 
 namespace
 {
-// Runs input through the processor with a given sequence of block sizes.
-Signal runBlocks (TarnelTubeProcessor& p, const Signal& input, std::initializer_list<int> sizes)
+// Runs one signal on both channels through the chain with a given sequence
+// of block sizes; returns the first channel.
+Signal runBlocks (SignalChain& chain, const Signal& input, std::initializer_list<int> sizes, const ChainSettings& s)
 {
     Signal out;
-    juce::MidiBuffer midi;
     size_t offset = 0;
     for (int n : sizes)
     {
-        juce::AudioBuffer<float> buffer (2, n);
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, input.data() + offset, n);
-        p.processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        Signal left (input.begin() + (long) offset, input.begin() + (long) offset + n), right = left;
+        float* channels[2] { left.data(), right.data() };
+        chain.process (channels, 2, n, s);
+        out.insert (out.end(), left.begin(), left.end());
         offset += (size_t) n;
     }
     return out;
@@ -33,25 +37,144 @@ TEST (BlockFrame, BlocksAreCutIntoChunksOfSixtyFour)
 {
     // While saturation moves the tube curve glides per chunk, so the output
     // shows where the chunk borders lie. One block of 65 must equal blocks of
-    // 64 and 1 (the parameter change comes before both), and differ from 32 + 33.
+    // 64 and 1 (the settings change comes before both), and differ from 32 + 33.
     const auto input = noise (65 + 512, 0.5f);
+    auto moved = plainChain();
+    moved.saturation = 0.9f;
     auto make = [] {
-        auto p = std::make_unique<TarnelTubeProcessor>();
-        setPlainChain (*p);
-        p->prepareToPlay (48000.0, 512);
-        runBlocks (*p, Signal (512, 0.0f), { 512 });
-        setParameter (*p, "saturation", 90.0f);
-        return p;
+        auto chain = makeChain (48000.0, plainChain());
+        runBlocks (*chain, Signal (512, 0.0f), { 512 }, plainChain());
+        return chain;
     };
 
     auto whole = make();
     auto split = make();
     auto other = make();
-    const auto a = runBlocks (*whole, input, { 65, 512 });
-    const auto b = runBlocks (*split, input, { 64, 1, 512 });
-    const auto c = runBlocks (*other, input, { 32, 33, 512 });
+    const auto a = runBlocks (*whole, input, { 65, 512 }, moved);
+    const auto b = runBlocks (*split, input, { 64, 1, 512 }, moved);
+    const auto c = runBlocks (*other, input, { 32, 33, 512 }, moved);
     ASSERT_EQ (a, b);
     EXPECT_NE (a, c);
+}
+
+TEST (BlockFrame, MonoRunsTheChainOnOneChannel)
+{
+    auto mono = makeChain (48000.0, plainChain());
+    auto stereo = makeChain (48000.0, plainChain());
+    const auto input = noise (1024, 0.4f);
+    const auto m = runChain (*mono, input, 128, plainChain(), 1);
+    const auto s = runChain (*stereo, input, 128, plainChain(), 2);
+    ASSERT_EQ (m[0], s[0]);
+}
+
+TEST (BlockFrame, ARateOfZeroPreparesForFortyEightKilohertz)
+{
+    // The tube crossfade lasts 20 ms of the prepared rate, so a tube change
+    // tells the rates apart.
+    auto render = [] (double rate) {
+        auto chain = makeChain (rate, plainChain());
+        auto changed = plainChain();
+        changed.tube = 4;
+        return runChain (*chain, noise (2048, 0.5f), 256, changed)[0];
+    };
+    const auto atZero = render (0.0);
+    EXPECT_EQ (atZero, render (48000.0));
+    EXPECT_NE (atZero, render (44100.0));
+    EXPECT_EQ (render (-1.0), atZero);
+}
+
+TEST (BlockFrame, LevelMetersHoldPeaksAndFallWithAThreeTenthsSecondConstant)
+{
+    constexpr double fs = 48000.0;
+    ChainSettings off = defaultChain();
+    off.power = false;  // output = delayed input: a clean output peak
+
+    Signal impulse (480, 0.0f);
+    impulse[100] = 1.0f;
+    auto chain = makeChain (fs, off);
+    runChain (*chain, impulse, 480, off);
+    EXPECT_FLOAT_EQ (chain->getMeters().inputLevel, 1.0f);  // raised at once
+    EXPECT_FLOAT_EQ (chain->getMeters().outputLevel, 1.0f);
+    EXPECT_EQ (chain->getMeters().gainReduction, 0.0f);
+
+    for (const int blockSize : { 480, 64 })
+    {
+        // 0.3 s of silence in blocks of either size.
+        auto c = makeChain (fs, off);
+        runChain (*c, impulse, 480, off);
+        runChain (*c, Signal (14400, 0.0f), blockSize, off);
+        EXPECT_NEAR (c->getMeters().inputLevel, 0.3679f, 2.0e-3f) << blockSize;
+        EXPECT_NEAR (c->getMeters().outputLevel, 0.3679f, 2.0e-3f) << blockSize;
+    }
+
+    chain->reset (off);
+    EXPECT_EQ (chain->getMeters().inputLevel, 0.0f);
+    EXPECT_EQ (chain->getMeters().outputLevel, 0.0f);
+}
+
+TEST (BlockFrame, ProcessorPublishesTheChainsMetersAndResetClearsThem)
+{
+    TarnelTubeProcessor processor;
+    setParameter (processor, "power", 0.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    Signal impulse (480, 0.0f);
+    impulse[100] = 1.0f;
+    run (processor, impulse, 480);
+    EXPECT_FLOAT_EQ (processor.inputLevel.load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.outputLevel.load(), 1.0f);
+    EXPECT_EQ (processor.gainReduction.load(), 0.0f);
+
+    processor.reset();
+    EXPECT_EQ (processor.inputLevel.load(), 0.0f);
+    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
+}
+
+TEST (BlockFrame, ProcessorReadsItsParametersIntoTheChainsSettings)
+{
+    // With its defaults, and with every control away from its default, the
+    // processor gives what the chain gives with those settings, meters too.
+    ChainSettings moved;
+    moved.inputGain = gainOf (3.5f);
+    moved.load = 2;
+    moved.tube = 3;
+    moved.saturation = params::percentToUnit (60.0f);
+    moved.air = params::percentToUnit (45.0f);
+    moved.fatter = params::percentToUnit (70.0f);
+    moved.hype = true;
+    moved.source = 4;
+    moved.option = 2;
+    moved.mix = params::mixProportion (80.0f);
+    moved.outputGain = gainOf (-2.0f);
+
+    for (const bool defaults : { true, false })
+    {
+        SCOPED_TRACE (defaults ? "defaults" : "moved");
+        const ChainSettings s = defaults ? defaultChain() : moved;
+        TarnelTubeProcessor processor;
+        if (! defaults)
+        {
+            setParameter (processor, "input", 3.5f);
+            setParameter (processor, "load", 2.0f);
+            setParameter (processor, "tube", 3.0f);
+            setParameter (processor, "saturation", 60.0f);
+            setParameter (processor, "air", 45.0f);
+            setParameter (processor, "fatter", 70.0f);
+            setParameter (processor, "hype", 1.0f);
+            setParameter (processor, "source", 4.0f);
+            setParameter (processor, "subsource", 2.0f);
+            setParameter (processor, "mix", 80.0f);
+            setParameter (processor, "output", -2.0f);
+        }
+        processor.prepareToPlay (44100.0, 100);
+        auto chain = makeChain (44100.0, s);
+
+        const auto input = noise (100 * 40, 0.5f);
+        EXPECT_EQ (run (processor, input, 100), runChain (*chain, input, 100, s));
+        EXPECT_EQ (processor.inputLevel.load(), chain->getMeters().inputLevel);
+        EXPECT_EQ (processor.outputLevel.load(), chain->getMeters().outputLevel);
+        EXPECT_EQ (processor.gainReduction.load(), chain->getMeters().gainReduction);
+    }
 }
 
 TEST (BlockFrame, ChannelsBeyondTwoAreSilencedAndTheFirstTwoProcessed)
@@ -82,20 +205,6 @@ TEST (BlockFrame, ChannelsBeyondTwoAreSilencedAndTheFirstTwoProcessed)
     EXPECT_NE (b2.getSample (0, 200), left[200]);  // processed, not passed
 }
 
-TEST (BlockFrame, MonoRunsTheChainOnOneChannel)
-{
-    TarnelTubeProcessor mono, stereo;
-    for (auto* p : { &mono, &stereo })
-    {
-        setPlainChain (*p);
-        p->prepareToPlay (48000.0, 128);
-    }
-    const auto input = noise (1024, 0.4f);
-    const auto m = run (mono, input, 128, 1);
-    const auto s = run (stereo, input, 128, 2);
-    ASSERT_EQ (m[0], s[0]);
-}
-
 TEST (BlockFrame, UnpreparedProcessorPassesEveryBlockBitForBit)
 {
     TarnelTubeProcessor processor;
@@ -114,53 +223,5 @@ TEST (BlockFrame, UnpreparedProcessorPassesEveryBlockBitForBit)
     EXPECT_EQ (processor.inputLevel.load(), 0.0f);
     EXPECT_EQ (processor.outputLevel.load(), 0.0f);
     EXPECT_EQ (processor.gainReduction.load(), 0.0f);
-}
-
-TEST (BlockFrame, ARateOfZeroPreparesForFortyEightKilohertz)
-{
-    // The tube crossfade lasts 20 ms of the prepared rate, so a tube change
-    // tells the rates apart.
-    auto render = [] (double rate) {
-        TarnelTubeProcessor p;
-        setPlainChain (p);
-        p.prepareToPlay (rate, 256);
-        setParameter (p, "tube", 4.0f);
-        return run (p, noise (2048, 0.5f), 256)[0];
-    };
-    const auto atZero = render (0.0);
-    EXPECT_EQ (atZero, render (48000.0));
-    EXPECT_NE (atZero, render (44100.0));
-    EXPECT_EQ (render (-1.0), atZero);
-}
-
-TEST (BlockFrame, LevelMetersHoldPeaksAndFallWithAThreeTenthsSecondConstant)
-{
-    constexpr double fs = 48000.0;
-    TarnelTubeProcessor processor;
-    setParameter (processor, "power", 0.0f);  // output = delayed input: a clean output peak
-    processor.prepareToPlay (fs, 480);
-
-    Signal impulse (480, 0.0f);
-    impulse[100] = 1.0f;
-    run (processor, impulse, 480);
-    EXPECT_FLOAT_EQ (processor.inputLevel.load(), 1.0f);  // raised at once
-    EXPECT_FLOAT_EQ (processor.outputLevel.load(), 1.0f);
-
-    for (const int blockSize : { 480, 64 })
-    {
-        // 0.3 s of silence in blocks of either size.
-        TarnelTubeProcessor p;
-        setParameter (p, "power", 0.0f);
-        p.prepareToPlay (fs, blockSize);
-        run (p, impulse, 480);
-        run (p, Signal (14400, 0.0f), blockSize);
-        EXPECT_NEAR (p.inputLevel.load(), 0.3679f, 2.0e-3f) << blockSize;
-        EXPECT_NEAR (p.outputLevel.load(), 0.3679f, 2.0e-3f) << blockSize;
-    }
-    EXPECT_EQ (processor.gainReduction.load(), 0.0f);
-
-    processor.reset();
-    EXPECT_EQ (processor.inputLevel.load(), 0.0f);
-    EXPECT_EQ (processor.outputLevel.load(), 0.0f);
 }
 } // namespace
