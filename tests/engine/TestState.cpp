@@ -1,4 +1,5 @@
 #include "engine/TarnelTubeProcessor.h"
+#include "kit/ProductIdentity.h"
 
 #include "EngineTestSupport.h"
 
@@ -81,7 +82,7 @@ TEST (State, BlobLayoutAndRoundTripOnAFreshProcessor)
     EXPECT_FALSE (text.containsChar ('\n'));
     EXPECT_TRUE (text.contains ("<TarnelTube ")) << text;
     EXPECT_TRUE (text.contains ("program=\"7\"")) << text;
-    EXPECT_TRUE (text.contains ("version=\"1.0.0\"")) << text;
+    EXPECT_TRUE (text.contains ("version=\"" + juce::String (productVersion) + "\"")) << text;
     EXPECT_TRUE (text.contains ("<PARAM id=\"saturation\" value=\"61.29")) << text;
 
     // The live tree is not marked by saving.
@@ -237,7 +238,7 @@ TEST (State, ExtraRootAttributesFromALaterVersionAreCarriedThrough)
     auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("colourScheme"), "night");
-    EXPECT_EQ (xml->getStringAttribute ("version"), "1.0.0");  // ours, rewritten on save
+    EXPECT_EQ (xml->getStringAttribute ("version"), productVersion);  // ours, rewritten on save
     EXPECT_EQ (xml->getIntAttribute ("program"), 7);
 }
 

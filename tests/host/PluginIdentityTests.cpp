@@ -14,7 +14,7 @@ TEST (PluginScan, FindsOneEffectWithTheProductIdentity)
     EXPECT_EQ (description->pluginFormatName, "VST3");
     EXPECT_EQ (description->name, "Tarnel Tube");
     EXPECT_EQ (description->manufacturerName, "Halvern");
-    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_EQ (description->version, TT_PROJECT_VERSION);
     EXPECT_EQ (description->category, "Fx");
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->numInputChannels, 2);

@@ -7,6 +7,8 @@ standalone_state.py edit <settings>    sets "saturation" to 77.04 and the progra
 standalone_state.py edited <settings>  the program saved them again: index 4, saturation 77 (its
                                        0.1 step), so the state was read back and written anew
 """
+import os
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -15,6 +17,13 @@ TABLE = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 MAGIC = b"VC2!"
 PARAMETER_IDS = {"power", "source", "subsource", "input", "load", "tube", "saturation",
                  "air", "fatter", "hype", "mix", "output"}
+
+
+def project_version():
+    """The version the project declares, which the state must carry."""
+    cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(cmake, encoding="utf-8") as f:
+        return re.search(r"project\(\s*TarnelTube\s+VERSION\s+([0-9.]+)", f.read()).group(1)
 
 
 def decode(text):
@@ -75,7 +84,7 @@ def main():
         state.get("program"), state.get("version"), parameter(state, "saturation").get("value")))
 
     if command == "check":
-        if state.get("version") != "1.0.0":
+        if state.get("version") != project_version():
             sys.exit("the state's version is %r" % state.get("version"))
     elif command == "edit":
         state.set("program", "4")

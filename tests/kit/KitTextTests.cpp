@@ -1,5 +1,6 @@
 #include "KitTestEditor.h"
 #include "kit/HxFonts.h"
+#include "kit/ProductIdentity.h"
 #include "kit/RackPanel.h"
 
 #include <gtest/gtest.h>
@@ -70,18 +71,18 @@ TEST (KitText, SpacedLettersCollapseWhenAllButOneOfFourOrMoreWordsAreSingleLette
 
 TEST (KitText, RackTitleCollapsesSpacingAndTheVersionLabelIsItInCapitalsWithTheVersion)
 {
-    EXPECT_EQ (makeRackVersionLabel ("S O U R C E"), "SOURCE   v1.0.0");
-    EXPECT_EQ (makeRackVersionLabel ("Tarnel Tube"), "TARNEL TUBE   v1.0.0");
+    EXPECT_EQ (makeRackVersionLabel ("S O U R C E"), "SOURCE   v" + juce::String (productVersion));
+    EXPECT_EQ (makeRackVersionLabel ("Tarnel Tube"), "TARNEL TUBE   v" + juce::String (productVersion));
 
     RackPanel spaced ("S O U R C E", "t u b e s", HxPalette::makeDefault());
     EXPECT_EQ (spaced.title, "SOURCE");
     EXPECT_EQ (spaced.subtitle, "tubes");
-    EXPECT_EQ (spaced.versionLabel, "SOURCE   v1.0.0");
+    EXPECT_EQ (spaced.versionLabel, "SOURCE   v" + juce::String (productVersion));
     EXPECT_EQ (spaced.brand, "MORVANE");
 
     RackPanel lower ("tarnel tube", "", HxPalette::makeDefault());
     EXPECT_EQ (lower.title, "tarnel tube");
-    EXPECT_EQ (lower.versionLabel, "TARNEL TUBE   v1.0.0");
+    EXPECT_EQ (lower.versionLabel, "TARNEL TUBE   v" + juce::String (productVersion));
 }
 
 // "Tube — rõ" as written, and as its UTF-8 bytes read as Latin-1. Upper-casing
@@ -93,7 +94,7 @@ const juce::String misreadText = fromCodePoints ({ 'T', 'u', 'b', 'e', ' ', 0xe2
 TEST (KitText, VersionLabelOfAMisreadTitleIsRepaired)
 {
     const ScopedUtf8Locale locale;
-    const juce::String expected = fromCodePoints ({ 'T', 'U', 'B', 'E', ' ', 0x2014, ' ', 'R', 0xd5 }) + "   v1.0.0";
+    const juce::String expected = fromCodePoints ({ 'T', 'U', 'B', 'E', ' ', 0x2014, ' ', 'R', 0xd5 }) + "   v" + productVersion;
 
     for (const auto& title : { rightText, misreadText })
         EXPECT_EQ (makeRackVersionLabel (title), expected);
