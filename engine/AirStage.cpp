@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr double butterworthQ = 0.70710678;
-
 struct ExciterCurve
 {
     float offset; // tanh(0.35): moves the curve through 0
@@ -38,9 +36,9 @@ TT_VECTOR_CLONES void excite (float* __restrict band, int n, ExciterCurve curve)
 void AirStage::prepare (double fs)
 {
     sampleRate = fs;
-    designHighPass (airHighPass1, fs, 7000.0, butterworthQ);
-    designLowPass (airLowPass, fs, 12000.0, butterworthQ);
-    designHighPass (airHighPass2, fs, 7000.0, butterworthQ);
+    designHighPass (airHighPass1, fs, 7000.0, filterdesign::butterworthQ);
+    designLowPass (airLowPass, fs, 12000.0, filterdesign::butterworthQ);
+    designHighPass (airHighPass2, fs, 7000.0, filterdesign::butterworthQ);
 }
 
 void AirStage::clearAfterFault() noexcept
@@ -74,7 +72,7 @@ void AirStage::process (float* const* channels, int numChannels, int numSamples,
     airActive = true;
     if (amount.end != airShelfAmount)
     {
-        designHighShelf (airShelf, sampleRate, 10000.0, butterworthQ, 6.0 * amount.end);
+        designHighShelf (airShelf, sampleRate, 10000.0, filterdesign::butterworthQ, 6.0 * amount.end);
         airShelfAmount = amount.end;
     }
 

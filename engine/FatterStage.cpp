@@ -5,13 +5,14 @@
 #include "engine/FilterDesigns.h"
 #include "engine/VectorClones.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 namespace
 {
-constexpr double butterworthQ = 0.70710678;
 constexpr int dynamicShelfInterval = 16;
 
 // The distortion products of the low band, for a whole chunk of one channel.
@@ -44,11 +45,11 @@ TT_VECTOR_CLONES void reductionTargets (const float* __restrict level, const flo
 
 void FatterStage::prepare (double fs)
 {
-    designLowPass (fatterBandFilter1, fs, 220.0, butterworthQ);
-    designLowPass (fatterBandFilter2, fs, 220.0, butterworthQ);
-    shelfTerms = designTerms (fs, 120.0, butterworthQ);
-    dynamicShelfTerms = designTerms (fs, 220.0, butterworthQ);
-    fatterDcPole = std::exp (-6.283185307179586 * 8.0 / fs);
+    designLowPass (fatterBandFilter1, fs, 220.0, filterdesign::butterworthQ);
+    designLowPass (fatterBandFilter2, fs, 220.0, filterdesign::butterworthQ);
+    shelfTerms = designTerms (fs, 120.0, filterdesign::butterworthQ);
+    dynamicShelfTerms = designTerms (fs, 220.0, filterdesign::butterworthQ);
+    fatterDcPole = std::exp (-juce::MathConstants<double>::twoPi * 8.0 / fs);
     fatterDetectorCoef = onePoleCoef (0.010, fs);
     fatterAttackCoef = onePoleCoef (0.030, fs);
     fatterReleaseCoef = onePoleCoef (0.250, fs);

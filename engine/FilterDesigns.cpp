@@ -1,12 +1,12 @@
 #include "FilterDesigns.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 void store (Biquad& filter, double b0, double b1, double b2, double a0, double a1, double a2)
 {
     filter.b0 = b0 / a0;
@@ -20,7 +20,7 @@ void store (Biquad& filter, double b0, double b1, double b2, double a0, double a
 DesignTerms designTerms (double fs, double f, double q)
 {
     const double limited = std::min (f, 0.45 * fs);
-    const double w0 = twoPi * limited / fs;
+    const double w0 = juce::MathConstants<double>::twoPi * limited / fs;
     const double sn = std::sin (w0);
     return { std::cos (w0), sn, sn / (2.0 * q) };
 }

@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace filterdesign
+{
+// The Q of a second-order Butterworth section, 1/sqrt 2 to eight places, as
+// every stage's designs have used it.
+inline constexpr double butterworthQ = 0.70710678;
+} // namespace filterdesign
+
 // Audio EQ Cookbook designs. Frequencies are limited to 0.45 fs; a design
 // replaces the coefficients and leaves the filter state alone, so a filter
 // whose coefficients glide keeps running without a click.
@@ -29,6 +36,9 @@ void designLowShelf (Biquad& filter, const DesignTerms& terms, double gainDb);
 // inline: stages call them in their inner loops.
 float onePoleCoef (double seconds, double fs);  // follower y += (x - y) * c, time constant T
 
+// Decibels to gain as exp (dB ln 10 / 20), for per-sample loops. Not
+// juce::Decibels::decibelsToGain (pow, with -100 dB as silence): the two differ
+// in the last bit, and the stages' output depends on this one.
 inline float dbToGain (float dB) noexcept
 {
     return std::exp (dB * 0.115129247f);

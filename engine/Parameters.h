@@ -16,9 +16,10 @@ std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::Str
                                                                  float defaultValue);
 
 // How the engine turns raw (plain-unit) parameter values into working values.
+// Decibels become gains through juce::Decibels::decibelsToGain: the range of
+// "Input" and "Output", -24 to 24 dB, is above its -100 dB floor.
 namespace params
 {
-inline float decibelsToGain (float dB) noexcept { return std::pow (10.0f, 0.05f * dB); }
 inline float percentToUnit (float percent) noexcept { return percent * 0.01f; }
 inline float mixProportion (float percent) noexcept { return juce::jlimit (0.0f, 1.0f, percent * 0.01f); }
 inline bool isOn (float raw) noexcept { return raw > 0.5f; }

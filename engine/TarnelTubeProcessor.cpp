@@ -94,7 +94,7 @@ void TarnelTubeProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostB
 ChainSettings TarnelTubeProcessor::readSettings (bool hostBypassed) const noexcept
 {
     ChainSettings s;
-    s.inputGain = params::decibelsToGain (inputRaw->load());
+    s.inputGain = juce::Decibels::decibelsToGain (inputRaw->load());
     s.load = params::choiceIndex (loadRaw->load(), params::maxLoad);
     s.tube = params::choiceIndex (tubeRaw->load(), params::maxTube);
     s.saturation = params::percentToUnit (saturationRaw->load());
@@ -104,7 +104,7 @@ ChainSettings TarnelTubeProcessor::readSettings (bool hostBypassed) const noexce
     s.source = params::choiceIndex (sourceRaw->load(), params::maxSource);
     s.option = params::choiceIndex (subsourceRaw->load(), params::maxOption);
     s.mix = params::mixProportion (mixRaw->load());
-    s.outputGain = params::decibelsToGain (outputRaw->load());
+    s.outputGain = juce::Decibels::decibelsToGain (outputRaw->load());
     s.power = ! hostBypassed && params::isOn (powerRaw->load());
     return s;
 }

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr double butterworthQ = 0.70710678;
 constexpr double fadeSeconds = 0.03;
 
 // One channel of a chunk: the voiced signal, blended with its low-pass when
@@ -52,13 +51,13 @@ void VoicingStage::setVoicing (int source, int option, bool snap) noexcept
                     || v.highShelfDb != 0.0f || v.lpfBlend > 0.0f || v.trimDb != 0.0f;
 
     const double fs = sampleRate;
-    if (v.hpfHz > 0.0f) designHighPass (voicingHighPass, fs, v.hpfHz, butterworthQ);
+    if (v.hpfHz > 0.0f) designHighPass (voicingHighPass, fs, v.hpfHz, filterdesign::butterworthQ);
     else voicingHighPass.setIdentity();
-    if (v.lowShelfDb != 0.0f) designLowShelf (voicingLowShelf, fs, v.lowShelfHz, butterworthQ, v.lowShelfDb);
+    if (v.lowShelfDb != 0.0f) designLowShelf (voicingLowShelf, fs, v.lowShelfHz, filterdesign::butterworthQ, v.lowShelfDb);
     else voicingLowShelf.setIdentity();
     if (v.peakDb != 0.0f) designPeak (voicingPeak, fs, v.peakHz, v.peakQ, v.peakDb);
     else voicingPeak.setIdentity();
-    if (v.highShelfDb != 0.0f) designHighShelf (voicingHighShelf, fs, v.highShelfHz, butterworthQ, v.highShelfDb);
+    if (v.highShelfDb != 0.0f) designHighShelf (voicingHighShelf, fs, v.highShelfHz, filterdesign::butterworthQ, v.highShelfDb);
     else voicingHighShelf.setIdentity();
     if (v.lpfBlend > 0.0f) designLowPass (voicingLowPass, fs, v.lpfHz, v.lpfQ);
     else voicingLowPass.setIdentity();
@@ -69,7 +68,7 @@ void VoicingStage::setVoicing (int source, int option, bool snap) noexcept
     voicingHighShelf.clear();
     voicingLowPass.clear();
 
-    const float trim = v.trimDb <= -100.0f ? 0.0f : (float) std::pow (10.0, v.trimDb / 20.0);
+    const float trim = (float) juce::Decibels::decibelsToGain ((double) v.trimDb);
     const float wet = voicingActive ? 1.0f : 0.0f;
     if (snap)
     {

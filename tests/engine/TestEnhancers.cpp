@@ -11,7 +11,7 @@ using namespace stagetest;
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double butterworthQ = 0.70710678;
+using filterdesign::butterworthQ;
 
 template <typename Stage>
 Stage preparedStage()

@@ -125,9 +125,6 @@ TEST (Parameters, ChoiceIndexRoundsHalfToEvenAndClampsMixClampsAndSwitchesAreOnA
     for (const auto& c : indexCases)
         EXPECT_EQ (params::choiceIndex (c.raw, c.maxIndex), c.expected) << c.raw;
 
-    EXPECT_FLOAT_EQ (params::decibelsToGain (-6.0f), 0.5011872f);
-    EXPECT_FLOAT_EQ (params::decibelsToGain (24.0f), 15.848932f);
-    EXPECT_EQ (params::decibelsToGain (0.0f), 1.0f);
     EXPECT_FLOAT_EQ (params::mixProportion (100.0f), 1.0f);
     EXPECT_FLOAT_EQ (params::mixProportion (120.0f), 1.0f);
     EXPECT_FLOAT_EQ (params::mixProportion (-3.0f), 0.0f);

@@ -9,7 +9,7 @@ using namespace stagetest;
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double butterworthQ = 0.70710678;
+using filterdesign::butterworthQ;
 
 VoicingStage preparedVoicing (int source, int option)
 {

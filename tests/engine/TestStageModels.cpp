@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr double butterworthQ = 0.70710678;
+using filterdesign::butterworthQ;
 
 float modelPowerToDb (float p) { return std::log (p + 1.0e-20f) * 4.3429446f; }
 float modelDbToGain (float dB) { return std::exp (dB * 0.115129247f); }
