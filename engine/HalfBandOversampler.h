@@ -28,6 +28,15 @@ public:
     float* getUpChannel (int channel) noexcept { return up[channel]; }
     void processDown (float* const* output, int numChannels, int numSamples) noexcept;
 
+    // Downsamples what the feed gives instead of the up buffer, so that work
+    // on the 4x signal can run in the same loop as the filters and overlap
+    // them. feed (i, early, late) sets the 4x samples 4i and 4i + 1 of
+    // channels 0 and 1 in early (lanes 0, 1, 2, 3 = 4i/0, 4i/1, 4i+1/0,
+    // 4i+1/1) and samples 4i + 2 and 4i + 3 in late. Defined in
+    // HalfBandSections.h, which the caller includes.
+    template <typename Feed>
+    void processDown (float* const* output, int numChannels, int numSamples, Feed&& feed) noexcept;
+
     // One 2x stage's allpass sections as lane vectors: lanes 0 and 1 hold the
     // direct path of channel 0 and 1, lanes 2 and 3 their delayed path.
     struct Stage
@@ -41,8 +50,22 @@ public:
 private:
     template <typename First, typename Second>
     void processUpWith (First, Second, const float* const* input, int numChannels, int numSamples) noexcept;
-    template <typename First, typename Second>
-    void processDownWith (First, Second, float* const* output, int numChannels, int numSamples) noexcept;
+    template <typename First, typename Second, typename Feed>
+    void processDownWith (First, Second, float* const* output, int numChannels, int numSamples, Feed& feed) noexcept;
+
+    // The feed of the plain processDown: the up buffer as it stands.
+    struct UpBufferFeed
+    {
+        const float* channel0;
+        const float* channel1;
+
+        void operator() (int i, __m128& early, __m128& late) const noexcept
+        {
+            const __m128 c0 = _mm_loadu_ps (channel0 + 4 * i), c1 = _mm_loadu_ps (channel1 + 4 * i);
+            early = _mm_unpacklo_ps (c0, c1);
+            late = _mm_unpackhi_ps (c0, c1);
+        }
+    };
 
     struct State
     {

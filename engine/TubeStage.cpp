@@ -2,6 +2,7 @@
 
 #include "engine/FastTanh.h"
 #include "engine/FilterDesigns.h"
+#include "engine/HalfBandSections.h"
 #include "engine/TubeModel.h"
 #include "engine/VectorClones.h"
 
@@ -198,49 +199,79 @@ void TubeStage::prepareGlide (const TubeCurve& from, int numSamples) noexcept
     g.slope[last] = curve.slope;
 }
 
-// Only the residual is DC-blocked; the linear part joins it afterwards, so
-// the signal itself gets no low-frequency phase shift. Both channels run in
-// one loop so their recursions overlap.
-void TubeStage::blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept
+namespace
 {
-    const double pole = dcPole;
-    if (numChannels == 2)
+// Only the residual is DC-blocked, y = x - x1 + pole y1 in double precision;
+// the linear part joins it afterwards, so the signal itself gets no
+// low-frequency phase shift. Both channels are the two lanes of one register,
+// and the blocker runs inside the downsampler's loop, so that its recursion
+// and the downsampler's overlap. In mono both lanes follow channel 0, and
+// the downsampler's second channel takes the up buffer as it stands.
+template <bool stereo>
+struct ResidualDcFeed
+{
+    const float* residual0;
+    const float* residual1;
+    const float* linear0;
+    const float* linear1;
+    const float* up1;
+    __m128d x1, y1, pole;
+
+
+    void operator() (int i, __m128& early, __m128& late) noexcept
     {
-        double x1a = dcX1[0], y1a = dcY1[0], x1b = dcX1[1], y1b = dcY1[1];
-        const float *ra = residualScratch[0], *rb = residualScratch[1];
-        const float *la = linearScratch[0], *lb = linearScratch[1];
-        float *oa = samples[0], *ob = samples[1];
-        for (int i = 0; i < numSamples; ++i)
+        const __m128 r0 = _mm_loadu_ps (residual0 + 4 * i);
+        const __m128 r1 = stereo ? _mm_loadu_ps (residual1 + 4 * i) : r0;
+        const __m128 l0 = _mm_loadu_ps (linear0 + 4 * i);
+        const __m128 l1 = stereo ? _mm_loadu_ps (linear1 + 4 * i) : l0;
+        const __m128 rEarly = _mm_unpacklo_ps (r0, r1), rLate = _mm_unpackhi_ps (r0, r1);
+
+        const __m128d y0 = step (_mm_cvtps_pd (rEarly));
+        const __m128d y1s = step (_mm_cvtps_pd (_mm_movehl_ps (rEarly, rEarly)));
+        const __m128d y2 = step (_mm_cvtps_pd (rLate));
+        const __m128d y3 = step (_mm_cvtps_pd (_mm_movehl_ps (rLate, rLate)));
+
+        early = _mm_add_ps (_mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1s)), _mm_unpacklo_ps (l0, l1));
+        late = _mm_add_ps (_mm_movelh_ps (_mm_cvtpd_ps (y2), _mm_cvtpd_ps (y3)), _mm_unpackhi_ps (l0, l1));
+
+        if constexpr (! stereo)
         {
-            const double ya = (double) ra[i] - x1a + pole * y1a;
-            const double yb = (double) rb[i] - x1b + pole * y1b;
-            x1a = ra[i];
-            y1a = ya;
-            x1b = rb[i];
-            y1b = yb;
-            oa[i] = (float) ya + la[i];
-            ob[i] = (float) yb + lb[i];
+            const __m128 c0 = _mm_shuffle_ps (early, late, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 c1 = _mm_loadu_ps (up1 + 4 * i);
+            early = _mm_unpacklo_ps (c0, c1);
+            late = _mm_unpackhi_ps (c0, c1);
         }
-        dcX1[0] = x1a;
-        dcY1[0] = y1a;
-        dcX1[1] = x1b;
-        dcY1[1] = y1b;
-        return;
     }
 
-    double x1 = dcX1[0], y1 = dcY1[0];
-    const float* r = residualScratch[0];
-    const float* l = linearScratch[0];
-    float* o = samples[0];
-    for (int i = 0; i < numSamples; ++i)
+    __m128d step (__m128d x) noexcept
     {
-        const double y = (double) r[i] - x1 + pole * y1;
-        x1 = r[i];
+        const __m128d y = _mm_add_pd (_mm_sub_pd (x, x1), _mm_mul_pd (pole, y1));
+        x1 = x;
         y1 = y;
-        o[i] = (float) y + l[i];
+        return y;
     }
-    dcX1[0] = x1;
-    dcY1[0] = y1;
+};
+} // namespace
+
+template <bool stereo>
+void TubeStage::downsampleWithResidualDc (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    ResidualDcFeed<stereo> feed { residualScratch[0], residualScratch[1], linearScratch[0], linearScratch[1],
+                                  oversampler.getUpChannel (1),
+                                  stereo ? _mm_loadu_pd (dcX1) : _mm_set1_pd (dcX1[0]),
+                                  stereo ? _mm_loadu_pd (dcY1) : _mm_set1_pd (dcY1[0]),
+                                  _mm_set1_pd (dcPole) };
+    oversampler.processDown (channels, numChannels, numSamples, feed);
+    if constexpr (stereo)
+    {
+        _mm_storeu_pd (dcX1, feed.x1);
+        _mm_storeu_pd (dcY1, feed.y1);
+    }
+    else
+    {
+        dcX1[0] = _mm_cvtsd_f64 (feed.x1);
+        dcY1[0] = _mm_cvtsd_f64 (feed.y1);
+    }
 }
 
 void TubeStage::process (float* const* channels, int numChannels, int numSamples,
@@ -280,9 +311,11 @@ void TubeStage::process (float* const* channels, int numChannels, int numSamples
         else
             shapeSteady (upChannels[c], upSamples, residualScratch[c], linearScratch[c], model.bias, model.clipBlend, curve);
     }
-    blockResidualDc (upChannels, numChannels, upSamples);
 
-    oversampler.processDown (channels, numChannels, numSamples);
+    if (numChannels > 1)
+        downsampleWithResidualDc<true> (channels, numChannels, numSamples);
+    else
+        downsampleWithResidualDc<false> (channels, numChannels, numSamples);
 
     if (postActive)
         for (int c = 0; c < numChannels; ++c)

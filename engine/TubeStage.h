@@ -41,7 +41,8 @@ public:
 
 private:
     void prepareGlide (const TubeCurve& from, int numSamples) noexcept;
-    void blockResidualDc (float* const* samples, int numChannels, int numSamples) noexcept;
+    template <bool stereo>
+    void downsampleWithResidualDc (float* const* channels, int numChannels, int numSamples) noexcept;
 
     HalfBandOversampler oversampler;
     Biquad preFilter;
