@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr double butterworthQ = 0.70710678;
 constexpr int controlInterval = 32;
 constexpr float startLongTerm = 0.004f;
 constexpr float signalPresent = 1.0e-7f;
@@ -19,7 +18,7 @@ void TubeHype::prepare (double fs)
 {
     sampleRate = fs;
     designPeak (presenceFilter, fs, 3000.0, 0.8, 1.5);
-    designHighPass (sidechainFilter, fs, 150.0, butterworthQ);
+    designHighPass (sidechainFilter, fs, 150.0, filterdesign::butterworthQ);
 
     scPowerCoef = onePoleCoef (0.05, fs);
     scLongTermAttackCoef = onePoleCoef (0.3, fs);

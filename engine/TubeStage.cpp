@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double shelfQ = 0.7071;
 constexpr double peakQ = 0.8;
 
@@ -23,7 +22,7 @@ std::array<float, 64> makeUnitSine()
 {
     std::array<float, 64> table {};
     for (int i = 0; i < 64; ++i)
-        table[(size_t) i] = (float) std::sin ((i + 0.5) * twoPi / 64.0);
+        table[(size_t) i] = (float) std::sin ((i + 0.5) * juce::MathConstants<double>::twoPi / 64.0);
     return table;
 }
 
@@ -35,7 +34,7 @@ TubeStage::TubeStage() = default;
 void TubeStage::prepare (double sampleRate)
 {
     baseRate = sampleRate;
-    dcPole = std::exp (-twoPi * 5.0 / (4.0 * sampleRate));  // 5 Hz at the oversampled rate
+    dcPole = std::exp (-juce::MathConstants<double>::twoPi * 5.0 / (4.0 * sampleRate));  // 5 Hz at the oversampled rate
     setTubeType (tubeIndex);
     reset();
 }
