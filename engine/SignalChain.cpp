@@ -1,6 +1,7 @@
 #include "engine/SignalChain.h"
 
 #include "engine/ChunkRamp.h"
+#include "engine/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,13 +77,28 @@ void applyGainRamp (float* const* channels, int numChannels, int numSamples, Chu
     }
 }
 
+// A channel's largest magnitude. Its samples are finite here, and the bit
+// patterns of finite magnitudes sort as unsigned integers do, which a vector
+// loop compares where it cannot take a float maximum.
+TT_VECTOR_CLONES float largestMagnitude (const float* x, int numSamples) noexcept
+{
+    std::uint32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x[i], sizeof bits);
+        bits &= 0x7fffffffu;
+        largest = bits > largest ? bits : largest;
+    }
+    float magnitude;
+    std::memcpy (&magnitude, &largest, sizeof magnitude);
+    return magnitude;
+}
+
 float peakOf (const float* const* channels, int numChannels, int numSamples, float peak) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
-        peak = std::max (peak, std::max (-range.getStart(), range.getEnd()));
-    }
+        peak = std::max (peak, largestMagnitude (channels[c], numSamples));
     return peak;
 }
 } // namespace
