@@ -74,9 +74,14 @@ const CheckCase checkCases[] = {
     { "RedirectToPlainHttpElsewhereRefused", "/away", "The update server answered 302.", "1.1.0", 0 },
     { "RedirectWithLoopbackAsUserInfoRefused", "/userinfo", "The update server answered 302.", "1.1.0", 0 },
     { "RedirectToLoopbackLookalikeRefused", "/lookalike", "The update server answered 301.", "1.1.0", 0 },
+#if JUCE_WINDOWS
+    // WinINet keeps a Location header that comes first, so the redirect is followed.
+    { "RedirectWithLocationFirst", "/location-first", "", "1.3.0", 1 },
+#else
     // JUCE 7's curl reader drops the first header after the status line; a
     // redirect that loses its target must fail, not go anywhere else.
     { "RedirectWithLocationFirst", "/location-first", "The update server answered 302.", "1.1.0", 0 },
+#endif
     { "NoServer", nullptr, "Could not reach halvern.example. Check your internet connection.", "1.1.0" },
 };
 

@@ -49,11 +49,7 @@ gtest() {
 #   up after its 10 s. Windows documents that closing the handle ends pending calls.
 # - ADrippingFeed: Wine's InternetReadFile keeps reading until the 8 KiB buffer
 #   is full (41 s at 200 bytes a second) and closing the handle does not stop it.
-# - RedirectWithLocationFirst: WinINet keeps the Location header that JUCE's
-#   curl code drops, so the fetcher rightly follows it to "/good" on the same
-#   host (WinINet itself does not: two HttpOpenRequest calls, NO_AUTO_REDIRECT set).
 open_on_windows="FeedCheck.ClosingDuringAHangingRequestEndsQuietly:FeedCheck.ADrippingFeedIsAbandonedAtTheDeadline"
-open_on_windows+=":Cases/FeedCheckCases.OutcomeStampsAndNotification/RedirectWithLocationFirst"
 echo "not run (open on Windows): ${open_on_windows//:/ }"
 gtest update "$bin/tests/update/tt_update_tests.exe" "--gtest_filter=-$open_on_windows"
 gtest host "$bin/tests/host/tt_host_tests_artefacts/Release/tt_host_tests.exe"
