@@ -157,8 +157,13 @@ float TubeHype::processSamples (float* const* channels, int numChannels, int num
         {
             const float over = powerToDb (detector) - control.thresholdDb;
             const float gr = std::min (1.2f * softKnee (over, 6.0f), 18.0f);
-            fast += (gr - fast) * (gr > fast ? fastAttack : control.programReleaseCoef);
-            slow += (gr - slow) * (gr > slow ? slowAttack : slowRelease);
+            // Both steps of each envelope are formed and one is taken, so the
+            // choice does not lengthen the feedback path.
+            const float towardsFast = gr - fast, towardsSlow = gr - slow;
+            const float fastAttackStep = towardsFast * fastAttack, fastReleaseStep = towardsFast * control.programReleaseCoef;
+            const float slowAttackStep = towardsSlow * slowAttack, slowReleaseStep = towardsSlow * slowRelease;
+            fast += gr > fast ? fastAttackStep : fastReleaseStep;
+            slow += gr > slow ? slowAttackStep : slowReleaseStep;
             const float env = std::max (fast, slow);
             const float g = dbToGain (-env);
 
