@@ -121,15 +121,21 @@ void SignalChain::prepare (double newSampleRate)
     dryWetMixer.prepare (sampleRate, tubes.getLatency());
 }
 
+template <typename Apply>
+void SignalChain::forEachSmoothed (const ChainSettings& s, Apply apply) noexcept
+{
+    apply (inputGain, s.inputGain);
+    apply (saturation, s.saturation);
+    apply (hype, s.hype ? 1.0f : 0.0f);
+    apply (fatterAmount, s.fatter);
+    apply (airAmount, s.air);
+    apply (outputGain, s.outputGain);
+    apply (power, s.power ? 1.0f : 0.0f);
+}
+
 void SignalChain::reset (const ChainSettings& s)
 {
-    inputGain.setCurrentAndTargetValue (s.inputGain);
-    saturation.setCurrentAndTargetValue (s.saturation);
-    hype.setCurrentAndTargetValue (s.hype ? 1.0f : 0.0f);
-    fatterAmount.setCurrentAndTargetValue (s.fatter);
-    airAmount.setCurrentAndTargetValue (s.air);
-    outputGain.setCurrentAndTargetValue (s.outputGain);
-    power.setCurrentAndTargetValue (s.power ? 1.0f : 0.0f);
+    forEachSmoothed (s, [] (Smoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); });
 
     pickupLoad.reset (s.load);
     tubes.reset (s.tube);
@@ -146,13 +152,7 @@ void SignalChain::reset (const ChainSettings& s)
 
 void SignalChain::setTargets (const ChainSettings& s) noexcept
 {
-    inputGain.setTargetValue (s.inputGain);
-    saturation.setTargetValue (s.saturation);
-    hype.setTargetValue (s.hype ? 1.0f : 0.0f);
-    fatterAmount.setTargetValue (s.fatter);
-    airAmount.setTargetValue (s.air);
-    outputGain.setTargetValue (s.outputGain);
-    power.setTargetValue (s.power ? 1.0f : 0.0f);
+    forEachSmoothed (s, [] (Smoother& smoother, float value) { smoother.setTargetValue (value); });
     mixTarget = s.mix;
 
     pickupLoad.setTarget (s.load);

@@ -58,6 +58,10 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // Calls apply (smoother, value) for each smoothed control and the value
+    // the settings give it.
+    template <typename Apply>
+    void forEachSmoothed (const ChainSettings& settings, Apply apply) noexcept;
     void setTargets (const ChainSettings& settings) noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
     void clearAfterFault() noexcept;
