@@ -214,8 +214,7 @@ struct ResidualDcFeed
     const float* linear0;
     const float* linear1;
     const float* up1;
-    __m128d x1, y1, pole;
-
+    __m128d lastInput, lastOutput, pole;
 
     void operator() (int i, __m128& early, __m128& late) noexcept
     {
@@ -226,11 +225,11 @@ struct ResidualDcFeed
         const __m128 rEarly = _mm_unpacklo_ps (r0, r1), rLate = _mm_unpackhi_ps (r0, r1);
 
         const __m128d y0 = step (_mm_cvtps_pd (rEarly));
-        const __m128d y1s = step (_mm_cvtps_pd (_mm_movehl_ps (rEarly, rEarly)));
+        const __m128d y1 = step (_mm_cvtps_pd (_mm_movehl_ps (rEarly, rEarly)));
         const __m128d y2 = step (_mm_cvtps_pd (rLate));
         const __m128d y3 = step (_mm_cvtps_pd (_mm_movehl_ps (rLate, rLate)));
 
-        early = _mm_add_ps (_mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1s)), _mm_unpacklo_ps (l0, l1));
+        early = _mm_add_ps (_mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1)), _mm_unpacklo_ps (l0, l1));
         late = _mm_add_ps (_mm_movelh_ps (_mm_cvtpd_ps (y2), _mm_cvtpd_ps (y3)), _mm_unpackhi_ps (l0, l1));
 
         if constexpr (! stereo)
@@ -244,9 +243,9 @@ struct ResidualDcFeed
 
     __m128d step (__m128d x) noexcept
     {
-        const __m128d y = _mm_add_pd (_mm_sub_pd (x, x1), _mm_mul_pd (pole, y1));
-        x1 = x;
-        y1 = y;
+        const __m128d y = _mm_add_pd (_mm_sub_pd (x, lastInput), _mm_mul_pd (pole, lastOutput));
+        lastInput = x;
+        lastOutput = y;
         return y;
     }
 };
@@ -263,13 +262,13 @@ void TubeStage::downsampleWithResidualDc (float* const* channels, int numChannel
     oversampler.processDown (channels, numChannels, numSamples, feed);
     if constexpr (stereo)
     {
-        _mm_storeu_pd (dcX1, feed.x1);
-        _mm_storeu_pd (dcY1, feed.y1);
+        _mm_storeu_pd (dcX1, feed.lastInput);
+        _mm_storeu_pd (dcY1, feed.lastOutput);
     }
     else
     {
-        dcX1[0] = _mm_cvtsd_f64 (feed.x1);
-        dcY1[0] = _mm_cvtsd_f64 (feed.y1);
+        dcX1[0] = _mm_cvtsd_f64 (feed.lastInput);
+        dcY1[0] = _mm_cvtsd_f64 (feed.lastOutput);
     }
 }
 
