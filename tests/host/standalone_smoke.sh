@@ -12,6 +12,7 @@ set -uo pipefail
 program="$1"
 work="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/wait_for_exit.sh"
 
 # Without a display, provide one with a window manager (a bare X server kills
 # the first top-level window).
@@ -204,14 +205,8 @@ run_once() {
     xdotool windowactivate --sync "$window" >/dev/null 2>&1
     xdotool key --clearmodifiers alt+F4
 
-    for _ in $(seq 1 40); do
-        if ! kill -0 "$app" 2>/dev/null; then
-            wait "$app"
-            status=$?
-            break
-        fi
-        sleep 0.5
-    done
+    wait_for_exit "$app"
+    status="$exit_status"
     cat "$log"
     [ -n "$status" ] || fail "$name: the program did not quit after its window was closed"
     app=""

@@ -10,6 +10,7 @@ set -uo pipefail
 program="$1"
 work="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/../host/wait_for_exit.sh"
 state_tool="$here/../host/standalone_state.py"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -66,14 +67,8 @@ run_once() {
 
     # Close it as a user's close button does: Windows sends the window WM_CLOSE.
     "$WINE" taskkill /im "Tarnel Tube.exe" >/dev/null 2>&1
-    for _ in $(seq 1 40); do
-        if ! kill -0 "$app" 2>/dev/null; then
-            wait "$app"
-            status=$?
-            break
-        fi
-        sleep 0.5
-    done
+    wait_for_exit "$app"
+    status="$exit_status"
     [ -n "$status" ] || { cat "$log"; fail "$name: the program did not quit after it was asked to close"; }
     app=""
     [ "$status" -eq 0 ] || { cat "$log"; fail "$name: the program exited with status $status"; }
