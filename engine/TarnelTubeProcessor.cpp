@@ -5,7 +5,9 @@
 #include "engine/Parameters.h"
 #include "kit/ProductIdentity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 TarnelTubeProcessor::TarnelTubeProcessor()
     : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -217,46 +219,78 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-// The framework's number readers accumulate digits in a signed int: an
-// exponent, or the program number, with enough digits overflows it
-// (undefined behaviour). No state we write holds such a number.
-bool holdsAnOverlongNumber (const juce::XmlElement& element, bool isRoot)
+// The framework's decimal reader keeps the exponent in an int and then moves
+// it by up to one for each digit of the number: an exponent within that many
+// of the int's limit overflows it (undefined behaviour). What counts is the
+// size the exponent denotes, not how many digits spell it, and only where the
+// text is read as a number; no state we write comes near it.
+bool overflowsTheDecimalReader (const juce::String& text)
 {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max();
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    juce::int64 digits = 0;  // bounds every shift the reader makes
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isDigit (*p))
+            ++digits;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const bool isProgram = isRoot && element.getAttributeName (i) == "program";
-        int run = 0;
-        bool inExponent = false;
-        juce::juce_wchar previous = 0;
+        const auto c = p.getAndAdvance();
+        if (c != 'e' && c != 'E')
+            continue;
+        if (*p == '+' || *p == '-')
+            ++p;
 
-        for (auto p = element.getAttributeValue (i).getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (juce::CharacterFunctions::isDigit (c))
-            {
-                ++run;
-                if ((inExponent && run > 4) || (isProgram && run > 9))
-                    return true;
-            }
-            else
-            {
-                const bool sign = (c == '+' || c == '-') && (previous == 'e' || previous == 'E');
-                if (! sign)
-                {
-                    inExponent = (c == 'e' || c == 'E');
-                    run = 0;
-                }
-            }
-
-            previous = c;
-        }
-    }
-
-    for (const auto* child : element.getChildIterator())
-        if (holdsAnOverlongNumber (*child, false))
+        juce::int64 exponent = 0;
+        for (; isDigit (*p); ++p)
+            exponent = std::min (exponent * 10 + (juce::int64) (*p - '0'), limit + 1);
+        if (exponent + digits > limit)
             return true;
+    }
     return false;
+}
+
+// A value the parameter tree cannot take: one that overflows the reader, or
+// one it reads as not a number ("nan" in any case, signed or not, whatever
+// follows), which no range clamps, silences the chain and cannot be saved.
+// An infinite value is clamped to the range like any other beyond it.
+bool holdsAValueNoParameterCanTake (const juce::ValueTree& state, const juce::AudioProcessorValueTreeState& apvts)
+{
+    // The tree hands every child whose "id" names a parameter its "value",
+    // whatever the child's type.
+    for (const auto& child : state)
+    {
+        if (apvts.getParameter (child.getProperty ("id").toString()) == nullptr)
+            continue;
+        const auto& value = child.getProperty ("value");
+        if (value.isString() && (overflowsTheDecimalReader (value.toString()) || std::isnan ((double) value)))
+            return true;
+    }
+    return false;
+}
+
+// The program index read as the framework reads an integer (white space, a
+// sign, digits), but where its reader (atoi) is undefined, for a number beyond
+// an int, the size is held at the int's limit: any length clamps as 42 does.
+int programIndexOf (const juce::var& property)
+{
+    if (! property.isString())
+        return (int) property;
+
+    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max();
+    const auto text = property.toString();
+    auto p = text.getCharPointer();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = std::min (magnitude * 10 + (juce::int64) (*p - '0'), limit);
+    return (int) (negative ? -magnitude : magnitude);
 }
 } // namespace
 
@@ -277,11 +311,14 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
     // hasTagName itself asserts in debug builds on a case-only difference.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString())
-        || repeatsAnAttribute (*xml) || holdsAnOverlongNumber (*xml, true))
+        || repeatsAnAttribute (*xml))
         return;
 
     const auto tree = juce::ValueTree::fromXml (*xml);
-    const int program = (int) tree.getProperty ("program", 0);
+    if (holdsAValueNoParameterCanTake (tree, apvts))
+        return;
+
+    const int program = programIndexOf (tree.getProperty ("program"));
     currentProgram.store (juce::jlimit (0, numFactoryPrograms - 1, program));
     pendingProgram.store (-1);  // an older queued program must not land on the restored values
     apvts.replaceState (tree);

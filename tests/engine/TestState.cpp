@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace enginetest;
@@ -102,7 +103,11 @@ TEST (State, BlobLayoutAndRoundTripOnAFreshProcessor)
 TEST (State, ProgramAttributeIsClampedOrZero)
 {
     struct Case { const char* attribute; int expected; };
-    const Case cases[] = { { "42", 13 }, { "-2", 0 }, { "13", 13 }, { "abc", 0 }, { nullptr, 0 } };
+    // Numbers too long for an int clamp by their size, whatever they wrap to in one.
+    const Case cases[] = { { "42", 13 },          { "-2", 0 },           { "13", 13 },
+                           { "abc", 0 },          { nullptr, 0 },        { "0000000009", 9 },
+                           { "99999999999", 13 }, { "4294967305", 13 },  { "-99999999999", 0 },
+                           { "-4294967295", 0 } };
     for (const auto& c : cases)
     {
         TarnelTubeProcessor source, target;
@@ -194,10 +199,32 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         bad.push_back (out.getMemoryBlock());
     }
 
-    // The framework's number readers overflow a signed int on these (found by fuzzing).
-    bad.push_back (blobOf ("<TarnelTube program=\"4\"><PARAM id=\"input\" value=\"-6.1999e9885559082\"/></TarnelTube>"));
-    bad.push_back (blobOf ("<TarnelTube program=\"4\"><PARAM id=\"mix\" value=\"5e-77777\"/></TarnelTube>"));
-    bad.push_back (blobOf ("<TarnelTube program=\"99999999999\"><PARAM id=\"tube\" value=\"4\"/></TarnelTube>"));
+    // The framework's number reader overflows an int on these exponents
+    // (found by fuzzing), however many leading zeros spell them; the last one
+    // only with the two digits past the 18 it keeps, which it adds to it.
+    for (const char* text : { "-6.1999e9885559082", "1e2147483648", "1e-00000000002147483648",
+                              "12345678901234567890e2147483646" })
+        bad.push_back (blobOf ("<TarnelTube program=\"4\"><PARAM id=\"input\" value=\"" + juce::String (text)
+                               + "\"/></TarnelTube>"));
+
+    // Values the framework reads as not a number: no range clamps them, and
+    // the next save could not write them. In one value, in a child of another
+    // type that names a parameter (the tree reads its value too), and in all.
+    for (const char* text : { "nan", "NaN", "-nan", "+NAN", " \t nan", "nan(123)", "-nan(ind)", "nanosecond" })
+    {
+        bad.push_back (editedState (source, [text] (juce::XmlElement& root) {
+            root.getChildByAttribute ("id", "saturation")->setAttribute ("value", text);
+        }));
+    }
+    bad.push_back (editedState (source, [] (juce::XmlElement& root) {
+        auto* other = root.createNewChildElement ("Extra");
+        other->setAttribute ("id", "mix");
+        other->setAttribute ("value", "nan");
+    }));
+    bad.push_back (editedState (source, [] (juce::XmlElement& root) {
+        for (auto* param : root.getChildIterator())
+            param->setAttribute ("value", "nan");
+    }));
 
     TarnelTubeProcessor target;
     target.setCurrentProgram (2);
@@ -211,6 +238,71 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
     }
     target.setStateInformation (nullptr, 0);
     EXPECT_EQ (save (target), before);
+}
+
+TEST (State, LongNumbersTheReadersTakeRestoreAsTheyRead)
+{
+    // One attribute of a saved state given a text. A parameter's "value" then
+    // holds what the text reads as, clamped to its range; any other attribute
+    // is carried to the next save as it stands. The rest restores as saved.
+    struct Case
+    {
+        const char* element; // "root", or the id of a PARAM element
+        const char* attribute;
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        { "root", "build", "1e12345", 0.0f },
+        { "tube", "note", "1e99999999999", 0.0f },
+        { "saturation", "value", "1e-00005", 0.0f },
+        { "mix", "value", "5e-77777", 0.0f },
+        { "input", "value", "-2.5e-2000000000", 0.0f },
+        { "air", "value", "0000000000000000000000042.5", 42.5f },
+        { "input", "value", "inf", 24.0f },
+        { "input", "value", "-Infinity", -24.0f },
+        { "output", "value", "1e400", 24.0f },
+        { "mix", "value", "1e2000000000", 100.0f },
+    };
+
+    TarnelTubeProcessor source;
+    makeNonDefault (source);
+    const auto saved = values (source);
+
+    for (const auto& c : cases)
+    {
+        const juce::String label = juce::String (c.element) + " " + c.attribute + "=\"" + c.text + "\"";
+        const bool isRoot = juce::String (c.element) == "root";
+        const bool isValue = juce::String (c.attribute) == "value";
+
+        TarnelTubeProcessor target;
+        target.setCurrentProgram (2);
+        setParameter (target, "mix", 33.0f);
+        restore (target, editedState (source, [&] (juce::XmlElement& root) {
+            auto* element = isRoot ? &root : root.getChildByAttribute ("id", c.element);
+            element->setAttribute (c.attribute, c.text);
+        }));
+
+        auto expected = saved;
+        if (isValue)
+        {
+            const auto* id = std::find_if (std::begin (allIds), std::end (allIds),
+                                           [&] (const char* i) { return juce::String (i) == c.element; });
+            expected[(size_t) (id - std::begin (allIds))] = c.value;
+        }
+        EXPECT_EQ (values (target), expected) << label;
+        EXPECT_EQ (target.getCurrentProgram(), 7) << label;
+
+        if (! isValue)
+        {
+            const auto again = save (target);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+            ASSERT_NE (xml, nullptr);
+            const auto* element = isRoot ? xml.get() : xml->getChildByAttribute ("id", c.element);
+            ASSERT_NE (element, nullptr) << label;
+            EXPECT_EQ (element->getStringAttribute (c.attribute), c.text) << label;
+        }
+    }
 }
 
 TEST (State, LengthFieldLargerThanTheDataStillRestores)
