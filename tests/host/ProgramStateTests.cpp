@@ -3,6 +3,7 @@
 #include "PluginFixture.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 using namespace hosttest;
@@ -303,4 +304,77 @@ TEST_P (PluginForeignState, LeavesEveryValueAndTheProgramAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P (Host, PluginForeignState, ::testing::ValuesIn (foreignBlobs),
+                          [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+namespace
+{
+// The effect's own state with parameter values the framework reads as not a number.
+struct DamagedValues
+{
+    const char* label;
+    bool everyValue; // else only "saturation"
+};
+
+void PrintTo (const DamagedValues& d, std::ostream* os)
+{
+    *os << d.label;
+}
+
+const DamagedValues damagedValues[] = {
+    { "NanInOneValue", false },
+    { "NanInEveryValue", true },
+};
+
+juce::MemoryBlock stateWithNan (bool everyValue)
+{
+    juce::XmlElement root ("TarnelTube");
+    root.setAttribute ("program", 3);
+    for (const char* id : { "power", "source", "subsource", "input", "load", "tube", "saturation", "air", "fatter",
+                            "hype", "mix", "output" })
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", everyValue || juce::String (id) == "saturation" ? "nan" : "1");
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+class PluginDamagedValues : public PreparedPluginFixture<::testing::TestWithParam<DamagedValues>>, protected ProgramFixtureBase
+{
+};
+
+TEST_P (PluginDamagedValues, AreRefusedAndTheEffectPlaysOn)
+{
+    ASSERT_TRUE (choose (*plugin, 5));
+    const auto before = allOwnValues (*plugin);
+    const auto input = noise (plugin->getMainBusNumInputChannels(), 24000, 0.5f, 99);
+    const auto reference = run (*plugin, input, 256);
+    const float referenceLevel = rms (reference, 12000, 24000);
+    ASSERT_GT (referenceLevel, 0.05f);
+
+    const auto state = hostStateAround (stateWithNan (GetParam().everyValue));
+    onMessageThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
+    settle (*plugin);
+
+    expectSameValues (allOwnValues (*plugin), before);
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+
+    const auto after = run (*plugin, input, 256);
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_NEAR (rms (after, 12000, 24000) / referenceLevel, 1.0f, 0.02f) << "the effect must sound as before";
+}
+
+INSTANTIATE_TEST_SUITE_P (Host, PluginDamagedValues, ::testing::ValuesIn (damagedValues),
                           [] (const auto& testCase) { return std::string (testCase.param.label); });
