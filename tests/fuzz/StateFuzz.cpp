@@ -3,9 +3,9 @@
 //
 // Whatever the bytes, nothing may crash, leak or touch undefined behaviour; a
 // blob that is not the effect's own must leave the values, the program index
-// and the saved state byte for byte as they were; after an accepted one, two
-// saves must give the same bytes, and that state must bring every value and the
-// program index back in a fresh processor.
+// and the saved state byte for byte as they were; after an accepted one, every
+// value must be a number, two saves must give the same bytes, and that state
+// must bring every value and the program index back in a fresh processor.
 //
 // With TT_FUZZ_SEEDS=<folder> in the environment the program first writes a
 // small seed corpus there.
@@ -161,6 +161,21 @@ void writeSeeds (const juce::File& folder)
         writeSeed (folder, "long-length", truncated);
     }
 
+    // A value the framework reads as not a number, and long numbers that it reads.
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (edited.getData(), (int) edited.getSize()))
+    {
+        auto nan = *xml;
+        if (auto* first = nan.getFirstChildElement())
+            first->setAttribute ("value", "-nan(ind)");
+        writeSeed (folder, "nan-value", blobOf (nan));
+
+        xml->setAttribute ("program", "0000000000099999999999");
+        xml->setAttribute ("build", "1e12345");
+        if (auto* first = xml->getFirstChildElement())
+            first->setAttribute ("value", "1e-0000000000000000000005");
+        writeSeed (folder, "long-numbers", blobOf (*xml));
+    }
+
     juce::XmlElement foreign ("SomethingElse");
     foreign.setAttribute ("program", 3);
     writeSeed (folder, "foreign-root", blobOf (foreign));
@@ -216,6 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const int program = processor.getCurrentProgram();
     if (program < 0 || program >= processor.getNumPrograms())
         fault ("restored program index out of range");
+    for (auto* parameter : processor.getParameters())
+        if (! std::isfinite (parameter->getValue()))
+            fault ("a restored parameter value is not a number");
     if (! sameBytes (stateOf (processor), after))
         fault ("saving twice without a change gave different bytes");
 
