@@ -255,6 +255,7 @@ TEST (State, LongNumbersTheReadersTakeRestoreAsTheyRead)
     const Case cases[] = {
         { "root", "build", "1e12345", 0.0f },
         { "tube", "note", "1e99999999999", 0.0f },
+        { "tube", "note", "nan", 0.0f },
         { "saturation", "value", "1e-00005", 0.0f },
         { "mix", "value", "5e-77777", 0.0f },
         { "input", "value", "-2.5e-2000000000", 0.0f },
