@@ -313,6 +313,60 @@ TEST (TarnelEditor, TheFaceCarriesItsArtworkAndTheBadgeIsBound)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
 }
 
+TEST (TarnelEditor, ClosedWhileAKnobIsHeldTheHostSeesTheGestureEnd)
+{
+    struct Case
+    {
+        const char* id;
+        tnui::TnKnob& (*knobOf) (TarnelEditor&);
+    };
+
+    const Case cases[] = {
+        { "input", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.inputKnob; } },
+        { "saturation", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.saturationKnob; } },
+        { "air", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.airKnob; } },
+        { "fatter", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.fatterKnob; } },
+        { "mix", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.mixKnob; } },
+        { "output", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.outputKnob; } },
+        { "source", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.sourcePanel.knob; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto processor = std::make_unique<TarnelTubeProcessor>();
+
+        {
+            HostLog log (*processor);
+            auto editor = openEditor (*processor);
+            ASSERT_NE (editor, nullptr);
+
+            auto& panel = editor->sourcePanel;
+            panel.mouseUp (mouseEventAt (panel, 10, 100)); // shows the source knob; the face knobs are always shown
+
+            auto& slider = c.knobOf (*editor).slider;
+            const auto centre = slider.getLocalBounds().getCentre().toFloat();
+            slider.mouseDown (mouseEventAt (slider, centre.x, centre.y));
+            slider.mouseDrag (mouseEventAt (slider, centre.x, centre.y - 60.0f));
+            ASSERT_EQ (log.events.front(), "begin " + std::string (c.id));
+            ASSERT_EQ (log.count ("end"), 0);
+
+            editor.reset(); // the host closes the window before the button comes up
+
+            EXPECT_EQ (log.count ("begin"), 1);
+            EXPECT_EQ (log.count ("end"), 1);
+            EXPECT_EQ (log.events.back(), "end " + std::string (c.id));
+
+            // Nothing else is written on the way out (no source preset either).
+            for (const auto& id : log.valueChanges())
+                EXPECT_EQ (id, c.id);
+        }
+
+        // The framework asserts if the processor goes with a gesture still open.
+        processor.reset();
+    }
+}
+
 TEST (TarnelEditor, MetersMoveWhenAudioFlows)
 {
     TarnelTubeProcessor processor;
