@@ -85,8 +85,7 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
 {
     // Decoded per editor rather than through juce::ImageCache, whose timer
     // would be destroyed off the message thread when a host unloads us.
-    face.faceImage = juce::ImageFileFormat::loadFrom (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize);
-    face.repaint();
+    face.setFaceImage (juce::ImageFileFormat::loadFrom (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize));
     face.onBadgeClicked = [this] { showAboutBox(); };
 
     rack.addAndMakeVisible (face);
@@ -96,8 +95,8 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
              &grReadout, &tubeChips, &hypeNeon, &powerLamp, &sourcePanel })
         face.addAndMakeVisible (widget);
 
-    powerLamp.lampBounds = { 61.0f, 26.0f, 12.0f, 12.0f };
-    tubeChips.labelHeight = 10.0f;
+    powerLamp.setLampBounds ({ 61.0f, 26.0f, 12.0f, 12.0f });
+    tubeChips.setLabelHeight (10.0f);
 
     sourcePanel.onPick = [this] { applySourcePreset(); };
     sourcePanel.onOpenChanged = [this] { face.repaint(); };
@@ -115,14 +114,7 @@ void TarnelEditor::openSourcePanelForSnapshot()
 {
     // Opens on DRUMS for screenshots; the preset is deliberately not applied.
     setParameterPlain (tubeProcessor.apvts, "source", 5.0f);
-
-    sourcePanel.open = true;
-    sourcePanel.knob.setVisible (true);
-    sourcePanel.layoutSourceOptions();
-    sourcePanel.repaint();
-
-    if (sourcePanel.onOpenChanged)
-        sourcePanel.onOpenChanged();
+    sourcePanel.setOpen (true);
 }
 
 void TarnelEditor::resized()
@@ -166,8 +158,7 @@ void TarnelEditor::resized()
     for (const auto& centre : tubeChipCentres)
         chips.add ({ (centre.x - 33.0f) * s - 497.0f * s, (centre.y - 9.0f) * s - 311.0f * s, 66.0f * s, 18.0f * s });
 
-    tubeChips.chipBounds = chips;
-    tubeChips.repaint();
+    tubeChips.setChipBounds (chips);
 
     // The pill joined the rack before the face.
     if (updatePill != nullptr)
@@ -184,24 +175,10 @@ void TarnelEditor::tick()
 
     lastPowered = powered;
 
-    auto follow = [powered] (juce::Component& component, bool& flag)
-    {
-        if (flag != powered)
-        {
-            flag = powered;
-            component.repaint();
-        }
-    };
+    auto setPowered = [powered] (auto&... widgets) { (widgets.setPowered (powered), ...); };
+    setPowered (face, inputVu, outputVu, grLeds, grReadout, tubeChips, hypeNeon, sourcePanel);
 
-    follow (face, face.powered);
-    follow (inputVu, inputVu.powered);
-    follow (outputVu, outputVu.powered);
-    grLeds.powered = powered;
-    grReadout.powered = powered;
-    follow (tubeChips, tubeChips.powered);
-    follow (hypeNeon, hypeNeon.powered);
-    follow (sourcePanel, sourcePanel.powered);
-
+    // The knobs have no look of their own for it; they dim.
     for (auto* knob : { &inputKnob, &saturationKnob, &airKnob, &fatterKnob, &mixKnob, &outputKnob })
         knob->slider.setAlpha (powered ? 1.0f : 0.5f);
 }
