@@ -15,6 +15,9 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
 
+    // No repaint here: the timer repaints when the look differs from the painted one.
+    void setPowered (bool isPowered) noexcept { powered = isPowered; }
+
     // Text for a gain reduction in dB (positive): "-12.3 dB", or "0.0 dB"
     // for anything up to 0.05 dB and for a NaN.
     static juce::String formatReduction (float gainReductionDb);
@@ -27,8 +30,7 @@ private:
     bool paintedPowered = true;
 
 public:
-    // Written by the editor; the next repaint shows it.
-    bool powered = true;
+    bool powered = true; // written through setPowered
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrReadout)

@@ -50,6 +50,42 @@ constexpr KnobPlace fatterKnobPlace { 744.0f, 465.0f, 62.0f };
 constexpr KnobPlace mixKnobPlace { 956.0f, 330.0f, 52.0f };
 constexpr KnobPlace outputKnobPlace { 1068.0f, 331.0f, 94.0f };
 
+#if JUCE_LINUX || JUCE_BSD
+// The about text as its own centred lines in the alert's message font and
+// text colour, as wide as its longest line: the framework's own layout of an
+// alert's message wraps the first line one word short of its end.
+class AboutText : public juce::Component
+{
+public:
+    AboutText (const juce::String& text, const juce::Font& messageFont) : font (messageFont)
+    {
+        lines.addLines (text);
+        float widest = 0.0f;
+
+        for (const auto& line : lines)
+            widest = juce::jmax (widest, font.getStringWidthFloat (line));
+
+        setSize ((int) std::ceil (widest) + 2, juce::roundToInt (font.getHeight() * 1.2f) * lines.size());
+        setInterceptsMouseClicks (false, false);
+        setTitle (text);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setFont (font);
+        g.setColour (findColour (juce::AlertWindow::textColourId));
+        const int lineHeight = getHeight() / juce::jmax (1, lines.size());
+
+        for (int i = 0; i < lines.size(); ++i)
+            g.drawText (lines[i], 0, i * lineHeight, getWidth(), lineHeight, juce::Justification::centred, false);
+    }
+
+private:
+    juce::Font font;
+    juce::StringArray lines;
+};
+#endif
+
 constexpr juce::Point<float> tubeChipCentres[] { { 530.0f, 320.0f }, { 600.0f, 320.0f }, { 670.0f, 320.0f },
                                                  { 530.0f, 342.0f }, { 600.0f, 342.0f }, { 670.0f, 342.0f } };
 } // namespace
@@ -85,8 +121,7 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
 {
     // Decoded per editor rather than through juce::ImageCache, whose timer
     // would be destroyed off the message thread when a host unloads us.
-    face.faceImage = juce::ImageFileFormat::loadFrom (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize);
-    face.repaint();
+    face.setFaceImage (juce::ImageFileFormat::loadFrom (BinaryData::tarnel_face_png, BinaryData::tarnel_face_pngSize));
     face.onBadgeClicked = [this] { showAboutBox(); };
 
     rack.addAndMakeVisible (face);
@@ -96,8 +131,8 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
              &grReadout, &tubeChips, &hypeNeon, &powerLamp, &sourcePanel })
         face.addAndMakeVisible (widget);
 
-    powerLamp.lampBounds = { 61.0f, 26.0f, 12.0f, 12.0f };
-    tubeChips.labelHeight = 10.0f;
+    powerLamp.setLampBounds ({ 61.0f, 26.0f, 12.0f, 12.0f });
+    tubeChips.setLabelHeight (10.0f);
 
     sourcePanel.onPick = [this] { applySourcePreset(); };
     sourcePanel.onOpenChanged = [this] { face.repaint(); };
@@ -109,20 +144,21 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     setDesignSize (1200, 560);
 }
 
-TarnelEditor::~TarnelEditor() = default;
+TarnelEditor::~TarnelEditor()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // Closed here, on the message thread, rather than left to the framework
+    // to delete when the plug-in is unloaded from whatever thread does that.
+    if (aboutBox != nullptr)
+        aboutBox->exitModalState (0);
+   #endif
+}
 
 void TarnelEditor::openSourcePanelForSnapshot()
 {
     // Opens on DRUMS for screenshots; the preset is deliberately not applied.
     setParameterPlain (tubeProcessor.apvts, "source", 5.0f);
-
-    sourcePanel.open = true;
-    sourcePanel.knob.setVisible (true);
-    sourcePanel.layoutSourceOptions();
-    sourcePanel.repaint();
-
-    if (sourcePanel.onOpenChanged)
-        sourcePanel.onOpenChanged();
+    sourcePanel.setOpen (true);
 }
 
 void TarnelEditor::resized()
@@ -166,8 +202,7 @@ void TarnelEditor::resized()
     for (const auto& centre : tubeChipCentres)
         chips.add ({ (centre.x - 33.0f) * s - 497.0f * s, (centre.y - 9.0f) * s - 311.0f * s, 66.0f * s, 18.0f * s });
 
-    tubeChips.chipBounds = chips;
-    tubeChips.repaint();
+    tubeChips.setChipBounds (chips);
 
     // The pill joined the rack before the face.
     if (updatePill != nullptr)
@@ -184,24 +219,10 @@ void TarnelEditor::tick()
 
     lastPowered = powered;
 
-    auto follow = [powered] (juce::Component& component, bool& flag)
-    {
-        if (flag != powered)
-        {
-            flag = powered;
-            component.repaint();
-        }
-    };
+    auto setPowered = [powered] (auto&... widgets) { (widgets.setPowered (powered), ...); };
+    setPowered (face, inputVu, outputVu, grLeds, grReadout, tubeChips, hypeNeon, sourcePanel);
 
-    follow (face, face.powered);
-    follow (inputVu, inputVu.powered);
-    follow (outputVu, outputVu.powered);
-    grLeds.powered = powered;
-    grReadout.powered = powered;
-    follow (tubeChips, tubeChips.powered);
-    follow (hypeNeon, hypeNeon.powered);
-    follow (sourcePanel, sourcePanel.powered);
-
+    // The knobs have no look of their own for it; they dim.
     for (auto* knob : { &inputKnob, &saturationKnob, &airKnob, &fatterKnob, &mixKnob, &outputKnob })
         knob->slider.setAlpha (powered ? 1.0f : 0.5f);
 }
@@ -213,8 +234,51 @@ void TarnelEditor::showAboutBox()
                                                  "MODEL TN-1\n"
                                                  "\n")
                          + "Version " + juce::String (productVersion) + " by Halvern.";
+   #if JUCE_LINUX || JUCE_BSD
+    if (aboutBox != nullptr)
+    {
+        aboutBox->toFront (true);
+        return;
+    }
+
+    aboutBox = std::make_unique<juce::AlertWindow> ("Tarnel Tube", juce::String(), juce::MessageBoxIconType::NoIcon, this);
+    aboutBox->setLookAndFeel (&getLookAndFeel());
+    aboutBox->setDescription (message);
+    aboutBox->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                         juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The kit's buttons are drawn for about this size; the framework's alert
+    // button is 40 high, too tall for their 11-pixel text.
+    for (auto* child : aboutBox->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->setSize (80, 26);
+
+    // Laid out last, so the box takes the button's size too.
+    aboutText = std::make_unique<AboutText> (message, getLookAndFeel().getAlertWindowMessageFont());
+    aboutBox->addCustomComponent (aboutText.get());
+
+    // The framework leaves 5 % of the height under the button, a third of the
+    // room above the title; the children keep their places as it grows.
+    aboutBox->setBounds (aboutBox->getBounds().withSizeKeepingCentre (aboutBox->getWidth(), aboutBox->getHeight() + 16));
+
+    // Modal but not blocking: this returns at once, and the box is deleted by
+    // its owner once its button has been pressed (the callback runs after the
+    // click has unwound).
+    aboutBox->enterModalState (true,
+                               juce::ModalCallbackFunction::create (
+                                   [editor = juce::Component::SafePointer<TarnelEditor> (this)] (int)
+                                   {
+                                       if (editor != nullptr)
+                                       {
+                                           editor->aboutBox.reset();
+                                           editor->aboutText.reset();
+                                       }
+                                   }),
+                               false);
+   #else
     juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Tarnel Tube", message, this,
                                                  nullptr);
+   #endif
 }
 
 void TarnelEditor::applySourcePreset()

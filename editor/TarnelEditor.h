@@ -55,5 +55,14 @@ private:
 
     bool lastPowered = true;
 
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE has no native message box here and would draw its own in the
+    // default look, owned by nobody. The editor's box wears the kit's look,
+    // is the only one, and goes with the editor (last members: destroyed
+    // first, the box before the text it shows).
+    std::unique_ptr<juce::Component> aboutText;
+    std::unique_ptr<juce::AlertWindow> aboutBox;
+   #endif
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnelEditor)
 };

@@ -50,6 +50,21 @@ juce::Rectangle<float> lowerArea (juce::Rectangle<float> plate, float fromFracti
 // needs painting.
 TarnelFace::TarnelFace() { setOpaque (true); }
 
+void TarnelFace::setFaceImage (const juce::Image& image)
+{
+    faceImage = image;
+    repaint();
+}
+
+void TarnelFace::setPowered (bool isPowered)
+{
+    if (powered != isPowered)
+    {
+        powered = isPowered;
+        repaint();
+    }
+}
+
 void TarnelFace::paint (juce::Graphics& g)
 {
     if (cacheSource != faceImage || cachePowered != powered)

@@ -21,9 +21,13 @@ public:
     static juce::Rectangle<float> namePlateArea() { return { 886.0f, 438.0f, 252.0f, 80.0f }; }
     static juce::Rectangle<float> tubeWindowArea() { return { 524.0f, 92.0f, 156.0f, 170.0f }; }
 
+    // Each repaints the face when its look changes.
+    void setFaceImage (const juce::Image& image);
+    void setPowered (bool isPowered);
+
     std::function<void()> onBadgeClicked;
-    juce::Image faceImage;
-    bool powered = true;
+    juce::Image faceImage; // written through setFaceImage
+    bool powered = true;   // written through setPowered
 
 private:
     void paintFace (juce::Graphics& g);

@@ -48,7 +48,8 @@ void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
                                                  juce::PathStrokeType::rounded));
 }
 
-TnKnob::TnKnob (juce::RangedAudioParameter& parameter, juce::Colour capColour, double doubleClickValue)
+TnKnob::TnKnob (juce::RangedAudioParameter& parameterToControl, juce::Colour capColour, double doubleClickValue)
+    : parameter (parameterToControl)
 {
     addAndMakeVisible (slider);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -66,6 +67,17 @@ TnKnob::TnKnob (juce::RangedAudioParameter& parameter, juce::Colour capColour, d
 
 TnKnob::~TnKnob()
 {
+    // Going while held (the host closed the window mid-drag), the slider never
+    // sees its mouse-up: end the gesture the attachment began, so the host is
+    // not left touching the parameter, and run no drag-end callback of an
+    // owner that is being destroyed.
+    if (slider.getThumbBeingDragged() >= 0)
+    {
+        slider.onDragEnd = nullptr;
+        attachment.reset();
+        parameter.endChangeGesture();
+    }
+
     // The look-and-feel member dies before the slider does.
     slider.setLookAndFeel (nullptr);
 }

@@ -28,6 +28,7 @@ public:
     juce::Slider slider;
 
 private:
+    juce::RangedAudioParameter& parameter;
     TnKnobLnF knobLookAndFeel;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 

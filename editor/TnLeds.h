@@ -20,6 +20,9 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics& g) override;
 
+    // No repaint here: the next timer step repaints if the lit count changes.
+    void setPowered (bool isPowered) noexcept { powered = isPowered; }
+
     // The eased gain reduction in dB.
     float getEasedLevel() const noexcept { return level; }
 
@@ -34,8 +37,7 @@ private:
     int paintedLit = -1;
 
 public:
-    // Written by the editor; the next tick repaints.
-    bool powered = true;
+    bool powered = true; // written through setPowered
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TnLeds)

@@ -11,6 +11,15 @@ TnNeon::TnNeon (juce::RangedAudioParameter& parameter) : TnBoolSwitch (parameter
 {
 }
 
+void TnNeon::setPowered (bool isPowered)
+{
+    if (powered != isPowered)
+    {
+        powered = isPowered;
+        repaint();
+    }
+}
+
 void TnNeon::paint (juce::Graphics& g)
 {
     const float w = (float) juce::jmax (getWidth() - 2, 0);

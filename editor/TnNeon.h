@@ -12,7 +12,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    bool powered = true;
+    // Repaints when the look changes; unpowered, it never glows.
+    void setPowered (bool isPowered);
+
+    bool powered = true; // written through setPowered
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TnNeon)

@@ -9,6 +9,15 @@ TnPower::TnPower (juce::RangedAudioParameter& parameter) : TnBoolSwitch (paramet
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
+void TnPower::setLampBounds (juce::Rectangle<float> bounds)
+{
+    if (lampBounds != bounds)
+    {
+        lampBounds = bounds;
+        repaint();
+    }
+}
+
 void TnPower::paint (juce::Graphics& g)
 {
     const auto lamp = lampBounds;

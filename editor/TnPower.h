@@ -13,7 +13,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    juce::Rectangle<float> lampBounds { 0.0f, 0.0f, 10.0f, 10.0f };
+    // The lamp's ellipse in the widget's own coordinates; repaints on a change.
+    void setLampBounds (juce::Rectangle<float> bounds);
+
+    juce::Rectangle<float> lampBounds { 0.0f, 0.0f, 10.0f, 10.0f }; // written through setLampBounds
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TnPower)

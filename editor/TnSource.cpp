@@ -105,6 +105,32 @@ int TnSource::optionAt (juce::Point<float> point) const
     return chipIndexAt (optionBounds, point);
 }
 
+void TnSource::setOpen (bool shouldBeOpen)
+{
+    if (open == shouldBeOpen)
+        return;
+
+    open = shouldBeOpen;
+    knob.setVisible (open);
+
+    if (open)
+        layoutSourceOptions();
+
+    repaint();
+
+    if (onOpenChanged)
+        onOpenChanged();
+}
+
+void TnSource::setPowered (bool isPowered)
+{
+    if (powered != isPowered)
+    {
+        powered = isPowered;
+        repaint();
+    }
+}
+
 void TnSource::mouseMove (const juce::MouseEvent& e)
 {
     if (! open)
@@ -135,26 +161,13 @@ void TnSource::mouseUp (const juce::MouseEvent& e)
 
     if (! open)
     {
-        open = true;
-        knob.setVisible (true);
-        layoutSourceOptions();
-        repaint();
-
-        if (onOpenChanged)
-            onOpenChanged();
-
+        setOpen (true);
         return;
     }
 
     if (titleBox (s).contains (p))
     {
-        open = false;
-        knob.setVisible (false);
-        repaint();
-
-        if (onOpenChanged)
-            onOpenChanged();
-
+        setOpen (false);
         return;
     }
 

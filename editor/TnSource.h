@@ -71,6 +71,12 @@ public:
     // Index of the option chip containing the point (right and bottom edges excluded), else -1.
     int optionAt (juce::Point<float> point) const;
 
+    // Opens (the knob shows, the chips are laid out) or closes the panel,
+    // then calls onOpenChanged; nothing happens when it already is so.
+    void setOpen (bool shouldBeOpen);
+    // Repaints when the look changes; picks work either way.
+    void setPowered (bool isPowered);
+
     std::function<void()> onPick;
     std::function<void()> onOpenChanged;
 
@@ -82,8 +88,8 @@ public:
     juce::StringArray optionNames;
     juce::Array<juce::Rectangle<float>> optionBounds;
     int hoverOption = -1;
-    bool open = false;
-    bool powered = true;
+    bool open = false;   // written through setOpen
+    bool powered = true; // written through setPowered
 
 private:
     float scale() const;

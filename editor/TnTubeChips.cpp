@@ -18,6 +18,30 @@ int TnTubeChips::chipAt (juce::Point<float> point) const
     return chipIndexAt (chipBounds, point);
 }
 
+void TnTubeChips::setChipBounds (const juce::Array<juce::Rectangle<float>>& bounds)
+{
+    chipBounds = bounds;
+    repaint();
+}
+
+void TnTubeChips::setLabelHeight (float height)
+{
+    if (labelHeight != height)
+    {
+        labelHeight = height;
+        repaint();
+    }
+}
+
+void TnTubeChips::setPowered (bool isPowered)
+{
+    if (powered != isPowered)
+    {
+        powered = isPowered;
+        repaint();
+    }
+}
+
 void TnTubeChips::mouseMove (const juce::MouseEvent& e)
 {
     const int i = chipAt (e.position);

@@ -19,13 +19,18 @@ public:
     // Index of the chip containing the point (right and bottom edges excluded), else -1.
     int chipAt (juce::Point<float> point) const;
 
+    // Each repaints the strip when its look changes.
+    void setChipBounds (const juce::Array<juce::Rectangle<float>>& bounds);
+    void setLabelHeight (float height);
+    void setPowered (bool isPowered);
+
     juce::StringArray labels;
-    juce::Array<juce::Rectangle<float>> chipBounds; // set by the editor's layout
+    juce::Array<juce::Rectangle<float>> chipBounds; // written through setChipBounds, by the editor's layout
     juce::AudioParameterChoice* choice = nullptr;
     juce::ParameterAttachment attachment;
     int hoverIndex = -1;
-    float labelHeight = 10.0f;
-    bool powered = true;
+    float labelHeight = 10.0f; // written through setLabelHeight
+    bool powered = true;       // written through setPowered
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TnTubeChips)

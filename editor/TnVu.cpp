@@ -39,6 +39,15 @@ TnVu::TnVu (std::function<float()> levelGetter, juce::String meterLabel)
 
 TnVu::~TnVu() { stopTimer(); }
 
+void TnVu::setPowered (bool isPowered)
+{
+    if (powered != isPowered)
+    {
+        powered = isPowered;
+        repaint();
+    }
+}
+
 void TnVu::timerCallback()
 {
     float target = 0.0f;

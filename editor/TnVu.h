@@ -43,6 +43,9 @@ public:
 
     float getNeedlePosition() const noexcept { return needlePosition; }
 
+    // Repaints when the look changes; unpowered, the needle rests.
+    void setPowered (bool isPowered);
+
 private:
     void paintDial (juce::Graphics& g) const;
     // The needle from its pivot to its tip at a scale position (at rest when unpowered).
@@ -59,8 +62,7 @@ private:
     bool cachePowered = true;
 
 public:
-    // Written by the editor, which repaints when it changes.
-    bool powered = true;
+    bool powered = true; // written through setPowered
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TnVu)

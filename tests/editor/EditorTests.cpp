@@ -313,6 +313,142 @@ TEST (TarnelEditor, TheFaceCarriesItsArtworkAndTheBadgeIsBound)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
 }
 
+TEST (TarnelEditor, ClosedWhileAKnobIsHeldTheHostSeesTheGestureEnd)
+{
+    struct Case
+    {
+        const char* id;
+        tnui::TnKnob& (*knobOf) (TarnelEditor&);
+    };
+
+    const Case cases[] = {
+        { "input", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.inputKnob; } },
+        { "saturation", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.saturationKnob; } },
+        { "air", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.airKnob; } },
+        { "fatter", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.fatterKnob; } },
+        { "mix", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.mixKnob; } },
+        { "output", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.outputKnob; } },
+        { "source", [] (TarnelEditor& e) -> tnui::TnKnob& { return e.sourcePanel.knob; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto processor = std::make_unique<TarnelTubeProcessor>();
+
+        {
+            HostLog log (*processor);
+            auto editor = openEditor (*processor);
+            ASSERT_NE (editor, nullptr);
+
+            auto& panel = editor->sourcePanel;
+            panel.mouseUp (mouseEventAt (panel, 10, 100)); // shows the source knob; the face knobs are always shown
+
+            auto& slider = c.knobOf (*editor).slider;
+            const auto centre = slider.getLocalBounds().getCentre().toFloat();
+            slider.mouseDown (mouseEventAt (slider, centre.x, centre.y));
+            slider.mouseDrag (mouseEventAt (slider, centre.x, centre.y - 60.0f));
+            ASSERT_EQ (log.events.front(), "begin " + std::string (c.id));
+            ASSERT_EQ (log.count ("end"), 0);
+
+            editor.reset(); // the host closes the window before the button comes up
+
+            EXPECT_EQ (log.count ("begin"), 1);
+            EXPECT_EQ (log.count ("end"), 1);
+            EXPECT_EQ (log.events.back(), "end " + std::string (c.id));
+
+            // Nothing else is written on the way out (no source preset either).
+            for (const auto& id : log.valueChanges())
+                EXPECT_EQ (id, c.id);
+        }
+
+        // The framework asserts if the processor goes with a gesture still open.
+        processor.reset();
+    }
+}
+
+std::vector<juce::AlertWindow*> alertsOnDesktop()
+{
+    std::vector<juce::AlertWindow*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            found.push_back (alert);
+
+    return found;
+}
+
+bool holdsColour (const juce::Image& image, juce::Colour colour)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) == colour)
+                return true;
+
+    return false;
+}
+
+TEST (TarnelEditor, TheAboutBoxWearsTheKitsLookAndGoesWithTheEditor)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const int desktopBefore = desktop.getNumComponents();
+    auto processor = std::make_unique<TarnelTubeProcessor>();
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+
+    auto clickBadge = [&editor]
+    {
+        const auto badge = TarnelFace::badgeArea().getCentre();
+        editor->face.mouseUp (mouseEventAt (editor->face, badge.x, badge.y));
+    };
+
+    // The click returns with the box up, waiting for its button.
+    clickBadge();
+    auto boxes = alertsOnDesktop();
+    ASSERT_EQ (boxes.size(), 1u);
+    auto* box = boxes.front();
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_EQ (box->getName(), "Tarnel Tube");
+    EXPECT_TRUE (box->getDescription().contains (juce::String::fromUTF8 (
+        "Tarnel Tube \xe2\x80\x94 tube saturation, air and weight for every track, bus and master.\nMODEL TN-1\n\n")));
+    EXPECT_EQ (box->getNumButtons(), 1);
+
+    // Wide enough for the first line in the message font: no word of it wraps alone.
+    const auto firstLine = juce::String::fromUTF8 (
+        "Tarnel Tube \xe2\x80\x94 tube saturation, air and weight for every track, bus and master.");
+    EXPECT_GT ((float) box->getWidth(), box->getLookAndFeel().getAlertWindowMessageFont().getStringWidthFloat (firstLine) + 20.0f);
+
+    // The kit's alert colours: outline at the edge, background inside, the text's colour in the words.
+    const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (0, image.getHeight() / 2), juce::Colour (0xff3e3a36));
+    EXPECT_EQ (image.getPixelAt (4, image.getHeight() / 2), juce::Colour (0xff2a2622));
+    EXPECT_TRUE (holdsColour (image, juce::Colour (0xffe9e8e6)));
+
+    // One box at a time.
+    clickBadge();
+    EXPECT_EQ (alertsOnDesktop().size(), 1u);
+
+    // Its button closes it; the badge then opens a new one.
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->triggerClick();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (alertsOnDesktop().empty());
+    clickBadge();
+    EXPECT_EQ (alertsOnDesktop().size(), 1u);
+
+    // Closing the editor takes the box with it, here on the message thread:
+    // nothing is left for the framework to delete when the plug-in goes.
+    editor.reset();
+    EXPECT_TRUE (alertsOnDesktop().empty());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    processor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (desktop.getNumComponents(), desktopBefore);
+}
+
 TEST (TarnelEditor, MetersMoveWhenAudioFlows)
 {
     TarnelTubeProcessor processor;

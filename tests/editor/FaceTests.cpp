@@ -11,7 +11,7 @@ juce::Image paintFace (bool powered)
 {
     TarnelFace face;
     face.setSize (1200, 560);
-    face.powered = powered;
+    face.setPowered (powered);
     return paintComponent (face);
 }
 

@@ -80,7 +80,7 @@ TEST (VuNeedle, NeedleSettlesWhereTheLevelPutsIt)
     {
         const float level = c.level;
         auto vu = makeVu (c.hasGetter ? std::function<float()> ([level] { return level; }) : nullptr);
-        vu->powered = c.powered;
+        vu->setPowered (c.powered);
         tick (*vu, 200);
         EXPECT_NEAR (vu->getNeedlePosition(), c.settles, 1.0e-4f) << c.what;
     }
@@ -115,12 +115,12 @@ TEST (VuNeedle, PowerOffEasesTheNeedleDownWithoutResettingIt)
     auto vu = makeVu ([] { return 2.0f; });
     tick (*vu, 200);
 
-    vu->powered = false;
+    vu->setPowered (false);
     EXPECT_NEAR (vu->getNeedlePosition(), 1.0f, 1.0e-5f);
     tick (*vu, 1);
     EXPECT_NEAR (vu->getNeedlePosition(), 0.84f, 1.0e-5f) << "falls like silence, not to 0 at once";
 
-    vu->powered = true;
+    vu->setPowered (true);
     tick (*vu, 1);
     EXPECT_NEAR (vu->getNeedlePosition(), 0.84f + 0.16f * 0.4f, 1.0e-5f) << "rises again from where it was";
 }
@@ -135,7 +135,7 @@ TEST (VuNeedle, DialIsCreamWithARedZoneOnlyWhilePowered)
     expectColour (pixel (on, dialSpot), 0xfff2f0e3, 0, "powered dial");
     expectColour (pixel (on, zoneSpot), 0xffc21f12, 40, "red zone");
 
-    vu->powered = false;
+    vu->setPowered (false);
     const auto off = paintComponent (*vu);
     expectColour (pixel (off, dialSpot), 0xff6f6d66, 0, "unpowered dial");
     expectColour (pixel (off, zoneSpot), 0xff6f6d66, 0, "no red zone");
@@ -158,7 +158,7 @@ TEST (VuNeedle, SevenTicksSitOnTheScaleAndTheTopTwoAreRedWhilePowered)
 
     auto vu = makeVu ([] { return 0.0f; });
     const auto on = paintComponent (*vu);
-    vu->powered = false;
+    vu->setPowered (false);
     const auto off = paintComponent (*vu);
 
     for (const auto& t : ticks)
@@ -191,7 +191,7 @@ TEST (VuNeedle, UnpoweredNeedleRestsAtTheLeftEndWhateverItsPosition)
     EXPECT_LT (pixel (on, needleSpot).getBrightness(), 0.3f);
     expectColour (pixel (on, restSpot), 0xfff2f0e3, 0, "no needle at rest while powered");
 
-    vu->powered = false; // no tick: the eased position is still near the top
+    vu->setPowered (false); // no tick: the eased position is still near the top
     const auto off = paintComponent (*vu);
     expectColour (pixel (off, needleSpot), 0xff6f6d66, 0, "needle gone from its eased position");
     expectColour (pixel (off, restSpot), 0xff46443e, 12, "grey needle at the left end");
@@ -263,7 +263,7 @@ TEST (VuNeedle, LegendSitsEitherSideOfTheCentreBelowTheScale)
     EXPECT_TRUE (near (label.darkest, 0xff8a8172, 16)) << label.darkest.toDisplayString (true);
 
     // Unpowered: grey dial, the legend lighter than it (alpha 0.7 over the grey).
-    vu->powered = false;
+    vu->setPowered (false);
     const auto off = paintComponent (*vu);
     const auto vuOff = inkIn (off, vuTextRegion, 0xff6f6d66);
     const auto labelOff = inkIn (off, labelTextRegion, 0xff6f6d66);
@@ -364,7 +364,7 @@ TEST (LedGainRow, LightsOneLedPerTwoThirdsOfADecibel)
     {
         const float reduction = c.reduction;
         auto leds = makeLeds (c.hasGetter ? std::function<float()> ([reduction] { return reduction; }) : nullptr);
-        leds->powered = c.powered;
+        leds->setPowered (c.powered);
         tick (*leds, 100);
         EXPECT_EQ (litInImage (paintComponent (*leds)), c.lit) << c.what;
     }
@@ -392,7 +392,7 @@ TEST (LedGainRow, PowerOffDarkensTheRowAtOnceWhileTheLevelEasesDown)
     tick (*leds, 100);
     ASSERT_EQ (litInImage (paintComponent (*leds)), 12);
 
-    leds->powered = false; // no tick yet
+    leds->setPowered (false); // no tick yet
     EXPECT_EQ (litInImage (paintComponent (*leds)), 0);
     EXPECT_NEAR (leds->getEasedLevel(), 8.0f, 1.0e-4f);
 
@@ -500,7 +500,7 @@ TEST (GrReadoutText, ReadsTheEngineWhilePoweredAndShowsDimmedZeroWhenNot)
     EXPECT_GT (strongest, 230);
 
     // Unpowered: the engine's reduction is ignored and the "0.0 dB" is half transparent.
-    readout.powered = false;
+    readout.setPowered (false);
     const auto off = paintComponent (readout);
     int inked = 0;
 

@@ -273,13 +273,13 @@ TEST (TnSource, SelectedChipFollowsTheOptionAndPower)
     EXPECT_TRUE (chipLit (t, 1));
 
     // Unpowered the selection is hidden, yet picking still works.
-    t.panel.powered = false;
+    t.panel.setPowered (false);
     EXPECT_FALSE (chipLit (t, 1));
     const auto first = t.panel.optionBounds[0];
     t.click (first.getCentreX(), first.getCentreY());
     EXPECT_EQ (plainValue (t.optionParameter), 0.0f);
     EXPECT_EQ (t.picks, 1);
-    t.panel.powered = true;
+    t.panel.setPowered (true);
     EXPECT_TRUE (chipLit (t, 0));
 
     // An option beyond what MIX offers selects no chip.

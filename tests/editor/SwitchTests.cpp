@@ -17,9 +17,12 @@ namespace
 void layOutChips (tnui::TnTubeChips& chips)
 {
     chips.setSize (300, 20);
+    juce::Array<juce::Rectangle<float>> bounds;
 
     for (int i = 0; i < 6; ++i)
-        chips.chipBounds.add ({ 2.0f + 44.0f * (float) i, 2.0f, 40.0f, 16.0f });
+        bounds.add ({ 2.0f + 44.0f * (float) i, 2.0f, 40.0f, 16.0f });
+
+    chips.setChipBounds (bounds);
 }
 
 TEST (TubeChips, APressSelectsItsTubeAsOneGesture)
@@ -45,7 +48,7 @@ TEST (TubeChips, APressSelectsItsTubeAsOneGesture)
         TarnelTubeProcessor processor;
         tnui::TnTubeChips chips (tubeNames, *processor.apvts.getParameter ("tube"));
         layOutChips (chips);
-        chips.powered = c.powered;
+        chips.setPowered (c.powered);
 
         HostLog log (processor);
         chips.mouseDown (mouseEventAt (chips, c.x, 10.0f));
@@ -73,9 +76,9 @@ TEST (TubeChips, HostChangeMovesTheSelectionWithoutAGesture)
     EXPECT_TRUE (amberAt (2));
 
     // Unpowered, no chip looks selected; with power back the selection returns.
-    chips.powered = false;
+    chips.setPowered (false);
     EXPECT_FALSE (amberAt (2));
-    chips.powered = true;
+    chips.setPowered (true);
     EXPECT_TRUE (amberAt (2));
 }
 
@@ -83,8 +86,8 @@ TEST (TubeChips, ChipAtExcludesRightAndBottomEdges)
 {
     TarnelTubeProcessor processor;
     tnui::TnTubeChips chips (tubeNames, *processor.apvts.getParameter ("tube"));
-    chips.chipBounds.add ({ 10.0f, 0.0f, 20.0f, 10.0f });
-    chips.chipBounds.add ({ 30.0f, 0.0f, 20.0f, 10.0f });
+    const juce::Rectangle<float> bounds[] = { { 10.0f, 0.0f, 20.0f, 10.0f }, { 30.0f, 0.0f, 20.0f, 10.0f } };
+    chips.setChipBounds (juce::Array<juce::Rectangle<float>> (bounds, 2));
 
     struct Case
     {
@@ -192,12 +195,12 @@ TEST (Neon, UnpoweredNeonNeverGlows)
     const auto off = paintComponent (neon);
 
     // Hype can be switched while the effect is off; it just does not light.
-    neon.powered = false;
+    neon.setPowered (false);
     neon.mouseUp (mouseEventAt (neon, 50.0f, 14.0f));
     EXPECT_TRUE (neon.on);
     EXPECT_TRUE (sameImage (paintComponent (neon), off));
 
-    neon.powered = true;
+    neon.setPowered (true);
     const auto lit = paintComponent (neon);
     EXPECT_FALSE (sameImage (lit, off));
     // The border turns amber.
@@ -212,7 +215,7 @@ TEST (Power, LampShowsThePowerParameter)
     auto& power = *processor.apvts.getParameter ("power");
     tnui::TnPower lamp (power);
     lamp.setSize (80, 50);
-    lamp.lampBounds = { 61.0f, 26.0f, 12.0f, 12.0f };
+    lamp.setLampBounds ({ 61.0f, 26.0f, 12.0f, 12.0f });
     EXPECT_EQ (lamp.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     // On: a bright centre and a translucent amber halo around the lamp.

@@ -9,9 +9,11 @@
 //   tarnel:  --off           "Power" switched off
 //            --source-open   the source panel opened on DRUMS
 //            --audio         a loud signal through the engine first, so the meters move
+//            --about         the about box, opened from the badge, instead of the editor
 // Unless HALVERN_UPDATE_DIR and HALVERN_UPDATE_FEED are set, the update files go
 // to a temporary folder and the feed points at a closed local port: a preview
 // never touches the user's update files or the network.
+#include "editor/TarnelEditor.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
@@ -118,7 +120,7 @@ int run (const juce::StringArray& args)
     if (args.size() < 3)
     {
         std::cerr << "usage: tt_render <tarnel|kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png>"
-                     " [--card] [--offer] [--pixels N] [--off] [--source-open] [--audio]\n";
+                     " [--card] [--offer] [--pixels N] [--off] [--source-open] [--audio] [--about]\n";
         return 2;
     }
 
@@ -163,7 +165,19 @@ int run (const juce::StringArray& args)
 
     const int pixelsIndex = args.indexOf ("--pixels");
     const float pixels = pixelsIndex > 0 ? juce::jlimit (1.0f, 4.0f, args[pixelsIndex + 1].getFloatValue()) : 1.0f;
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, pixels);
+    juce::Component* shown = editor.get();
+
+    if (auto* tarnel = dynamic_cast<TarnelEditor*> (editor.get()); tarnel != nullptr && args.contains ("--about"))
+    {
+        tarnel->showAboutBox();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                shown = box;
+    }
+
+    const auto image = shown->createComponentSnapshot (shown->getLocalBounds(), true, pixels);
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
     out.deleteFile();
 
