@@ -74,7 +74,7 @@ void TarnelFace::paint (juce::Graphics& g)
         cachePowered = powered;
     }
 
-    renderCached (g, getLocalBounds(), true, cache, cacheScale, [this] (juce::Graphics& cg) { paintFace (cg); });
+    renderCached (g, getLocalBounds(), true, cache, [this] (juce::Graphics& cg) { paintFace (cg); });
 }
 
 void TarnelFace::paintFace (juce::Graphics& g)

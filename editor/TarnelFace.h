@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/RackPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -37,8 +39,7 @@ private:
     // The face only changes with its size, its artwork and the power look, so
     // it is drawn once into an image of the physical pixel size; the meters'
     // thirty repaints a second then only blit it.
-    juce::Image cache;
-    float cacheScale = 0.0f;
+    CachedDrawing cache;
     juce::Image cacheSource;
     bool cachePowered = true;
 

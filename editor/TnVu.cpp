@@ -95,13 +95,13 @@ void TnVu::paint (juce::Graphics& g)
 
     // Dial and legend only change with the size and the power look; the needle
     // runs between them, so it passes behind the legend.
-    renderCached (g, getLocalBounds(), false, dialCache, dialCacheScale, [this] (juce::Graphics& cg) { paintDial (cg); });
+    renderCached (g, getLocalBounds(), false, dialCache, [this] (juce::Graphics& cg) { paintDial (cg); });
 
     g.setColour (powered ? juce::Colours::black.withAlpha (0.9f) : juce::Colour (0xff46443e));
     g.drawLine (needleLine (needlePosition), juce::jmax (0.022f * H, 2.0f));
     paintedPosition = needlePosition;
 
-    renderCached (g, getLocalBounds(), false, legendCache, legendCacheScale,
+    renderCached (g, getLocalBounds(), false, legendCache,
                   [this] (juce::Graphics& cg) { paintLegend (cg); });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/RackPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -57,8 +59,7 @@ private:
     float needlePosition = 0.0f;
     float paintedPosition = 0.0f;
 
-    juce::Image dialCache, legendCache;
-    float dialCacheScale = 0.0f, legendCacheScale = 0.0f;
+    CachedDrawing dialCache, legendCache;
     bool cachePowered = true;
 
 public:

@@ -130,7 +130,8 @@ void HxFader::paint (juce::Graphics& g)
     const juce::Rectangle<float> slot (cx - 2.5f, top - 4.0f, 5.0f, length + 8.0f);
     g.setColour (juce::Colour (0xff050505).withAlpha (opacity));
     g.fillRoundedRectangle (slot, 2.5f);
-    drawInnerShadow (g, slot, 2.5f, 0.8f * opacity, 3, 1);
+    // The recess keeps its full depth when disabled, as the knob's well does; only the fill fades.
+    drawInnerShadow (g, slot, 2.5f, 0.8f, 3, 1);
 
     g.setColour (juce::Colours::white.withAlpha ((light ? 140.0f : 20.0f) / 255.0f * opacity));
     g.drawLine (cx + 3.0f, top - 2.0f, cx + 3.0f, bottom + 2.0f, 0.8f);

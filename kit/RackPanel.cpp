@@ -5,6 +5,7 @@
 #include "kit/RackDrawing.h"
 
 #include <cmath>
+#include <optional>
 
 RackPanel::RackPanel (const juce::String& title_, const juce::String& subtitle_, const HxPalette& palette_)
     : title (collapseLetterSpacing (title_)), subtitle (collapseLetterSpacing (subtitle_)), brand ("MORVANE"),
@@ -53,13 +54,13 @@ juce::Rectangle<int> RackPanel::getHeaderControlArea() const
 void RackPanel::addModuleSlot (const ModuleSlot& slot)
 {
     modules.add (slot);
-    cachedImage = {};
+    cache = {};
     repaint();
 }
 
 void RackPanel::paint (juce::Graphics& g)
 {
-    renderCached (g, getLocalBounds(), true, cachedImage, cachedScale, [this] (juce::Graphics& rg) {
+    renderCached (g, getLocalBounds(), true, cache, [this] (juce::Graphics& rg) {
         drawRack (*this, rg);
     });
 }
@@ -98,35 +99,92 @@ RackPanel* findParentRackPanel (const juce::Component& component)
     return nullptr;
 }
 
-void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, juce::Image& cache,
-                   float& cachedScale, const std::function<void (juce::Graphics&)>& draw)
+namespace
 {
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+int uncachedDrawingScopes = 0;
+
+// The user-to-device transform of a software renderer. JUCE keeps it in the
+// renderer's protected state stack and has no getter for it; a member pointer
+// named through a derived class may read it from any renderer object.
+struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static std::optional<juce::AffineTransform> of (juce::LowLevelGraphicsContext& context)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+
+        if (renderer == nullptr)
+            return std::nullopt;
+
+        const auto stack = &SoftwareRendererTransform::stack;
+        return (renderer->*stack)->transform.getTransform();
+    }
+};
+
+// Less than this much of a pixel is not worth a row, a column or a new drawing.
+constexpr float sliver = 0.01f;
+
+bool nearWhole (float v) { return std::abs (v - std::round (v)) <= sliver; }
+} // namespace
+
+ScopedUncachedDrawing::ScopedUncachedDrawing() { ++uncachedDrawingScopes; }
+ScopedUncachedDrawing::~ScopedUncachedDrawing() { --uncachedDrawingScopes; }
+bool ScopedUncachedDrawing::isActive() noexcept { return uncachedDrawingScopes > 0; }
+
+void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, CachedDrawing& cache,
+                   const std::function<void (juce::Graphics&)>& draw)
+{
     const int w = bounds.getWidth(), h = bounds.getHeight();
 
     if (w <= 0 || h <= 0)
         return;
 
-    // Halves go to the even neighbour, so tiny scale noise cannot flip the size.
-    const int pw = juce::jmax (1, (int) std::nearbyint ((double) w * s));
-    const int ph = juce::jmax (1, (int) std::nearbyint ((double) h * s));
+    const auto toDevice = ScopedUncachedDrawing::isActive() ? std::nullopt
+                                                            : SoftwareRendererTransform::of (g.getInternalContext());
 
-    if (cache.isNull() || cache.getWidth() != pw || cache.getHeight() != ph || std::abs (s - cachedScale) > 0.001f)
+    if (! toDevice.has_value() || toDevice->mat01 != 0.0f || toDevice->mat10 != 0.0f || toDevice->mat00 <= 0.0f
+        || toDevice->mat11 <= 0.0f)
     {
-        cache = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pw, ph, ! opaque,
-                             juce::NativeImageType());
-        cachedScale = s;
+        juce::Graphics::ScopedSaveState state (g);
+        draw (g);
+        return;
+    }
 
-        juce::Graphics ig (cache);
-        ig.addTransform (juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h));
+    const auto area = juce::Rectangle<float> ((float) w, (float) h).transformedBy (*toDevice);
+    const int left = (int) std::floor (area.getX() + sliver), top = (int) std::floor (area.getY() + sliver);
+    const int right = juce::jmax (left + 1, (int) std::ceil (area.getRight() - sliver));
+    const int bottom = juce::jmax (top + 1, (int) std::ceil (area.getBottom() - sliver));
+    const auto toImage = toDevice->translated ((float) -left, (float) -top);
+
+    auto movedInImage = [&] (float x, float y) {
+        float ox = x, oy = y, nx = x, ny = y;
+        cache.toImage.transformPoint (ox, oy);
+        toImage.transformPoint (nx, ny);
+        return std::abs (nx - ox) > sliver || std::abs (ny - oy) > sliver;
+    };
+
+    if (cache.image.isNull() || cache.image.getWidth() != right - left || cache.image.getHeight() != bottom - top
+        || movedInImage (0.0f, 0.0f) || movedInImage ((float) w, (float) h))
+    {
+        // Opaque drawing fills every pixel only when the area's edges lie on the grid.
+        const bool filled = opaque && nearWhole (area.getX()) && nearWhole (area.getY())
+                            && nearWhole (area.getRight()) && nearWhole (area.getBottom());
+        cache.image = juce::Image (filled ? juce::Image::RGB : juce::Image::ARGB, right - left, bottom - top, true,
+                                   juce::NativeImageType());
+        cache.toImage = toImage;
+
+        juce::Graphics ig (cache.image);
+        ig.addTransform (toImage);
         draw (ig);
     }
 
-    if (cache.isValid() && ! g.getClipBounds().isEmpty())
+    if (! g.getClipBounds().isEmpty())
     {
-        // Images are drawn at the current colour's opacity; the cache is shown as drawn.
+        // Images are drawn at the current colour's opacity; the cache is shown as drawn,
+        // copied onto whole device pixels and never resampled.
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
-        g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (cache.image, juce::AffineTransform::translation ((float) left, (float) top)
+                                                 .followedBy (toDevice->inverted()));
     }
 }

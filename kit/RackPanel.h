@@ -6,6 +6,14 @@
 
 #include <functional>
 
+// Static drawing kept as device pixels: the image and the mapping from the
+// drawing's units to the image's pixels it was drawn with.
+struct CachedDrawing
+{
+    juce::Image image;
+    juce::AffineTransform toImage;
+};
+
 // The backdrop of every kit editor: a piece of rack gear with ears, a
 // textured face plate and an engraved header. Its drawing is static, so it
 // is painted once per pixel size into an image and blitted afterwards.
@@ -42,8 +50,7 @@ public:
     juce::Array<ModuleSlot> modules;
 
 private:
-    juce::Image cachedImage;
-    float cachedScale = 0.0f;
+    CachedDrawing cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RackPanel)
 };
@@ -57,7 +64,26 @@ juce::String makeRackVersionLabel (const juce::String& title);
 // Nearest RackPanel among the component's ancestors (not the component itself).
 RackPanel* findParentRackPanel (const juce::Component& component);
 
-// Draws static content through an image cache of the physical pixel size,
-// re-rendering only when that size or the pixel scale changes.
-void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, juce::Image& cache,
-                   float& cachedScale, const std::function<void (juce::Graphics&)>& draw);
+// Draws static content, in units of a w x h area at the context's origin,
+// through an image of the device pixels it covers. The image is laid on the
+// device grid pixel for pixel, with the drawing's sub-pixel offset drawn into
+// it, so it is as sharp as drawing directly; it is drawn again only when the
+// area's place on that grid, its size or the scale changes. A rotated or
+// mirrored context, or one whose pixel grid is unknown, gets direct drawing.
+void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, CachedDrawing& cache,
+                   const std::function<void (juce::Graphics&)>& draw);
+
+// While one exists, renderCached draws straight into the context and leaves
+// its cache alone: the reference that cached drawing is compared with.
+// Message thread only.
+class ScopedUncachedDrawing
+{
+public:
+    ScopedUncachedDrawing();
+    ~ScopedUncachedDrawing();
+
+    static bool isActive() noexcept;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ScopedUncachedDrawing)
+};

@@ -106,7 +106,7 @@ void VuMeter::paint (juce::Graphics& g)
     if (dimmed)
         g.beginTransparencyLayer (0.45f);
 
-    renderCached (g, getLocalBounds(), false, cachedImage, cachedScale,
+    renderCached (g, getLocalBounds(), false, faceCache,
                   [this, &geo] (juce::Graphics& fg) { drawFace (fg, geo); });
 
     const auto& i = geo.inner;

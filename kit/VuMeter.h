@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/RackPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The kit's analogue needle meter: a cream VU face behind glass in a dark
@@ -19,7 +21,7 @@ public:
     float getDisplayed() const noexcept { return displayed; }
 
     // The cached face; a new image each time the face is drawn again.
-    const juce::Image& getFaceCache() const noexcept { return cachedImage; }
+    const juce::Image& getFaceCache() const noexcept { return faceCache.image; }
 
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
@@ -39,8 +41,7 @@ private:
     float target = 0.0f;
     juce::String label;
     juce::String caption;
-    juce::Image cachedImage;
-    float cachedScale = 0.0f;
+    CachedDrawing faceCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeter)
 };

@@ -39,3 +39,58 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 
     return true;
 }
+
+double edgeEnergy (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    double sum = 0.0;
+    long count = 0;
+
+    auto difference = [] (juce::Colour a, juce::Colour b) {
+        const double r = a.getRed() - b.getRed(), g = a.getGreen() - b.getGreen(), bl = a.getBlue() - b.getBlue();
+        return r * r + g * g + bl * bl;
+    };
+
+    for (int y = area.getY(); y < area.getBottom() - 1; ++y)
+        for (int x = area.getX(); x < area.getRight() - 1; ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            sum += difference (p, image.getPixelAt (x + 1, y)) + difference (p, image.getPixelAt (x, y + 1));
+            ++count;
+        }
+
+    return count > 0 ? sum / (double) count : 0.0;
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    int largest = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+            largest = juce::jmax (largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  juce::jmax (std::abs (p.getGreen() - q.getGreen()),
+                                              std::abs (p.getBlue() - q.getBlue())));
+        }
+
+    return largest;
+}
+
+double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+            sum += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed())
+                   + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+
+    return area.isEmpty() ? 0.0 : sum / (4.0 * (double) area.getWidth() * (double) area.getHeight());
+}

@@ -13,6 +13,19 @@ juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juc
 // Paints a component and its children into an image of its own size.
 juce::Image paintComponent (juce::Component& component);
 
+// Sharpness of an area of an image: the mean squared difference of
+// neighbouring pixels (right and below, all three colour channels). A blurred
+// copy of a drawing has less of it than the drawing.
+double edgeEnergy (const juce::Image& image, juce::Rectangle<int> area);
+
+// The largest difference of one channel (alpha or premultiplied colour)
+// between two images in an area.
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
+// The mean difference of the channels (alpha and premultiplied colour) of two
+// images in an area, in levels of 255.
+double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
 // Same size and every pixel equal.
 bool sameImage (const juce::Image& a, const juce::Image& b);
 

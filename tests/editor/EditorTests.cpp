@@ -1,4 +1,5 @@
 #include "editor/TarnelEditor.h"
+#include "kit/RackPanel.h"
 #include "tests/common/ComponentTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -447,6 +448,54 @@ TEST (TarnelEditor, TheAboutBoxWearsTheKitsLookAndGoesWithTheEditor)
     processor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (desktop.getNumComponents(), desktopBefore);
+}
+
+struct SharpnessCase
+{
+    float windowScale;
+    float pixelDensity;
+};
+
+// The meters' dial and legend come from cached images. Wherever a meter lands
+// on the pixel grid (window scales put it at fractional pixels), the cached
+// picture must be as sharp as drawing it straight there: a resampled image
+// loses a quarter or more of its edge energy, while two sharp drawings of the
+// same dial a fraction of a pixel apart differ by a few percent. Laid on the
+// pixel grid as drawn, the cached picture is the direct one but for rounding.
+TEST (TarnelEditor, VuDialsAreAsSharpAsDrawingThemDirectlyAtEveryScale)
+{
+    const SharpnessCase cases[] = {
+        { 0.6f, 1.0f }, { 1.0f, 1.0f }, { 1.25f, 1.0f }, { 1.5f, 1.0f },
+        { 1.0f, 2.0f }, { 0.6f, 2.0f }, { 1.25f, 2.0f }, { 1.25f, 1.5f },
+    };
+
+    TarnelTubeProcessor processor;
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.windowScale) + " x" + juce::String (c.pixelDensity));
+        editor->setSize (juce::roundToInt (1200.0f * c.windowScale), juce::roundToInt (560.0f * c.windowScale));
+
+        auto render = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, c.pixelDensity); };
+        const auto cached = render();
+        juce::Image direct;
+        {
+            const ScopedUncachedDrawing uncached;
+            direct = render();
+        }
+
+        for (auto* vu : { &editor->inputVu, &editor->outputVu })
+        {
+            const auto area = (editor->getLocalArea (vu, vu->getLocalBounds().toFloat()) * c.pixelDensity)
+                                  .getSmallestIntegerContainer();
+            const double sharp = edgeEnergy (direct, area);
+            ASSERT_GT (sharp, 100.0) << "the dial is drawn";
+            EXPECT_GE (edgeEnergy (cached, area) / sharp, 0.95) << vu->getName() << " " << area.toString();
+            EXPECT_LT (meanDifference (cached, direct, area), 0.5) << "in the same place (a pixel off is 2.5 or more)";
+        }
+    }
 }
 
 TEST (TarnelEditor, MetersMoveWhenAudioFlows)

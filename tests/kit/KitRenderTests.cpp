@@ -1,8 +1,11 @@
 #include "KitTestEditor.h"
 #include "kit/HxLookAndFeel.h"
 #include "kit/RackDrawing.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -44,54 +47,92 @@ TEST (KitRender, NoiseTextureIsTheSameEveryRun)
 
 struct CacheStep
 {
-    float scale;
+    const char* what;
+    float scale, offset; // the context: scaled, then moved right and down by offset device pixels
     int width;
-    bool rerenders;
+    bool redraws;
     int imageSize;
+    bool rgb;
 };
 
-TEST (KitRender, RenderCachedRedrawsOnlyOnPixelSizeOrScaleChange)
+TEST (KitRender, RenderCachedLaysItsImageOnTheDevicePixelsAndRedrawsWhenThePlaceOnThemChanges)
 {
     const CacheStep steps[] = {
-        { 1.0f, 100, true, 100 },    // first paint
-        { 1.0f, 100, false, 100 },   // same size and scale
-        { 1.0005f, 100, false, 100 }, // scale moved by less than 0.001
-        { 1.002f, 100, true, 100 },  // same image size, scale moved enough
-        { 1.01f, 100, true, 101 },   // the image grows
-        { 1.01f, 100, false, 101 },
-        { 1.01f, 50, true, 50 },     // new bounds
-        { 2.0f, 50, true, 100 },
+        { "first paint", 1.0f, 0.0f, 100, true, 100, true },
+        { "same place", 1.0f, 0.0f, 100, false, 100, true },
+        { "far corner moved by 0.005 px", 1.00005f, 0.0f, 100, false, 100, true },
+        { "far corner moved by 0.05 px", 1.0005f, 0.0f, 100, true, 101, false },
+        { "far corner moved by 0.2 px", 1.002f, 0.0f, 100, true, 101, false },
+        { "101 whole pixels", 1.01f, 0.0f, 100, true, 101, true },
+        { "half a pixel in", 1.0f, 0.5f, 100, true, 101, false },
+        { "the same half pixel elsewhere", 1.0f, 3.5f, 100, false, 101, false },
+        { "whole pixels elsewhere", 1.0f, 3.0f, 100, true, 100, true },
+        { "new bounds", 1.0f, 3.0f, 50, true, 50, true },
+        { "twice the pixels", 2.0f, 0.0f, 50, true, 100, true },
+        { "1.25 with a quarter pixel", 1.25f, 0.25f, 50, true, 63, false },
     };
 
-    juce::Image cache;
-    float cachedScale = 0.0f;
+    CachedDrawing cache;
     int renders = 0;
 
     for (const auto& step : steps)
     {
-        SCOPED_TRACE (juce::String (step.scale) + " " + juce::String (step.width));
-        juce::Image target (juce::Image::ARGB, 300, 300, true);
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (step.scale));
+        SCOPED_TRACE (step.what);
+        const int w = step.width;
+        auto paint = [&] (bool uncached) {
+            juce::Image target (juce::Image::ARGB, 300, 300, true);
+            juce::Graphics g (target);
+            g.addTransform (juce::AffineTransform::scale (step.scale).translated (step.offset, step.offset));
+            const auto direct = uncached ? std::make_unique<ScopedUncachedDrawing>() : nullptr;
+            renderCached (g, { 0, 0, w, w }, true, cache, [&renders, w] (juce::Graphics& cg) {
+                ++renders;
+                cg.setColour (juce::Colours::red);
+                cg.fillRect (juce::Rectangle<float> ((float) w, (float) w));
+                cg.setColour (juce::Colours::white);
+                cg.drawLine (2.0f, 2.0f, (float) w - 2.0f, (float) w - 2.0f, 1.5f);
+            });
+            return target;
+        };
 
         const int before = renders;
-        renderCached (g, { 0, 0, step.width, step.width }, true, cache, cachedScale, [&renders] (juce::Graphics& cg) {
+        const auto cached = paint (false);
+        EXPECT_EQ (renders - before, step.redraws ? 1 : 0);
+        EXPECT_EQ (cache.image.getWidth(), step.imageSize);
+        EXPECT_EQ (cache.image.getHeight(), step.imageSize);
+        EXPECT_EQ (cache.image.getFormat(), step.rgb ? juce::Image::RGB : juce::Image::ARGB);
+
+        const auto image = cache.image;
+        const auto direct = paint (true);
+        EXPECT_EQ (cache.image, image) << "drawing directly leaves the cache alone";
+        EXPECT_LE (largestDifference (cached, direct, cached.getBounds()), 1) << "shown as drawn directly";
+        EXPECT_EQ (cached.getPixelAt (juce::roundToInt (step.offset) + 20, juce::roundToInt (step.offset) + 10)
+                       .getARGB(),
+                   0xffff0000u);
+    }
+}
+
+TEST (KitRender, RenderCachedDrawsDirectlyIntoARotatedContext)
+{
+    CachedDrawing cache;
+    int renders = 0;
+    juce::Image target (juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g (target);
+    g.addTransform (juce::AffineTransform::rotation (0.3f).translated (50.0f, 0.0f));
+
+    for (int paint = 0; paint < 2; ++paint)
+        renderCached (g, { 0, 0, 40, 40 }, true, cache, [&renders] (juce::Graphics& cg) {
             ++renders;
             cg.fillAll (juce::Colours::red);
         });
 
-        EXPECT_EQ (renders - before, step.rerenders ? 1 : 0);
-        EXPECT_EQ (cache.getWidth(), step.imageSize);
-        EXPECT_EQ (cache.getHeight(), step.imageSize);
-        EXPECT_EQ (cache.getFormat(), juce::Image::RGB);
-        EXPECT_EQ (target.getPixelAt (10, 10).getARGB(), 0xffff0000u);
-    }
+    EXPECT_EQ (renders, 2);
+    EXPECT_TRUE (cache.image.isNull()) << "an image would be resampled on its way to the device";
+    EXPECT_EQ (target.getPixelAt (45, 30).getARGB(), 0xffff0000u);
 }
 
 TEST (KitRender, CachedDrawingIsShownAsDrawnWhateverTheCurrentColour)
 {
-    juce::Image cache;
-    float cachedScale = 0.0f;
+    CachedDrawing cache;
 
     for (const auto colourBefore : { juce::Colours::black, juce::Colours::black.withAlpha (0.5f),
                                      juce::Colours::transparentBlack })
@@ -100,8 +141,7 @@ TEST (KitRender, CachedDrawingIsShownAsDrawnWhateverTheCurrentColour)
         juce::Image target (juce::Image::ARGB, 40, 40, true);
         juce::Graphics g (target);
         g.setColour (colourBefore); // a caller's last colour must not fade the cached layer
-        renderCached (g, { 0, 0, 40, 40 }, false, cache, cachedScale,
-                      [] (juce::Graphics& cg) { cg.fillAll (juce::Colours::red); });
+        renderCached (g, { 0, 0, 40, 40 }, false, cache, [] (juce::Graphics& cg) { cg.fillAll (juce::Colours::red); });
         EXPECT_EQ (target.getPixelAt (20, 20).getARGB(), 0xffff0000u);
     }
 }

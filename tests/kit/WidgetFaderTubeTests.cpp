@@ -1,5 +1,6 @@
 #include "KitTestEditor.h"
 #include "engine/TarnelTubeProcessor.h"
+#include "kit/HxEngraving.h"
 #include "kit/HxFader.h"
 #include "kit/HxLookAndFeel.h"
 #include "kit/HxTube.h"
@@ -366,6 +367,34 @@ TEST (KitFader, DisabledDrawsTicksAndReadoutAtReducedOpacity)
         EXPECT_GT (dimmed.getPixelAt (30, 80).getAlpha(), 60);
         EXPECT_LT (dimmed.getPixelAt (30, 80).getAlpha(), full.getPixelAt (30, 80).getAlpha());
     }
+}
+
+// Only the slot's fill fades when the fader is disabled; its recess keeps the
+// full inner shadow (0.8), as the disabled knob keeps its depth.
+TEST (KitFader, DisabledSlotFadesButKeepsItsFullInnerShadow)
+{
+    FaderFixture f (50.0f); // cap from y 76 to 98, clear of the slot's upper part
+    f.fader.setEnabled (false);
+    const auto fader = paintComponent (f.fader);
+
+    // The slot alone: (27.5, 8, 5, 158), its fill at the disabled opacity, then the full shadow.
+    const juce::Rectangle<float> slot (27.5f, 8.0f, 5.0f, 158.0f);
+    juce::Image reference (juce::Image::ARGB, 60, 200, true);
+    {
+        juce::Graphics g (reference);
+        g.setColour (juce::Colour (0xff050505).withAlpha (0.45f));
+        g.fillRoundedRectangle (slot, 2.5f);
+        drawInnerShadow (g, slot, 2.5f, 0.8f, 3, 1);
+    }
+
+    // Columns 28 to 31 (the slot light lies on 32 and 33), from the slot's top to well above the cap.
+    const juce::Rectangle<int> upperSlot (28, 8, 4, 50);
+    EXPECT_GT (reference.getPixelAt (30, 9).getAlpha(), 170) << "the shadow darkens the top edge well beyond the fill (115)";
+    EXPECT_LT (meanDifference (fader, reference, upperSlot), 1.0);
+
+    for (int y = upperSlot.getY(); y < upperSlot.getBottom(); ++y)
+        for (int x = upperSlot.getX(); x < upperSlot.getRight(); ++x)
+            ASSERT_NEAR (fader.getPixelAt (x, y).getAlpha(), reference.getPixelAt (x, y).getAlpha(), 2) << x << "," << y;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -361,6 +361,63 @@ TEST (KitVuMeter, DisabledMeterDrawsAtReducedOpacity)
     }
 }
 
+struct PlacementCase
+{
+    float scale;   // the rack's transform inside the window
+    float density; // physical pixels per logical pixel
+};
+
+// The meter's face and the rack behind it come from cached images. Wherever a
+// scale puts them between device pixels, the cached pictures must be as sharp
+// as drawing them there directly (a resampled image loses a quarter or more of
+// its edge energy) and lie in the same place.
+TEST (KitVuMeter, FaceAndRackAreAsSharpAsDrawingThemDirectlyWhereverTheyLand)
+{
+    const PlacementCase cases[] = { { 1.0f, 1.0f }, { 0.6f, 1.0f }, { 1.25f, 1.0f }, { 1.5f, 1.0f },
+                                    { 1.25f, 2.0f }, { 1.0f, 1.5f }, { 0.6f, 1.25f } };
+
+    juce::Component window;
+    RackPanel rack ("KIT", "METERS", KitTestEditor::darkPalette());
+    VuMeter meter ("Out");
+    window.setSize (560, 420);
+    window.addAndMakeVisible (rack);
+    rack.addAndMakeVisible (meter);
+    rack.setBounds (3, 5, 360, 260);
+    meter.setBounds (47, 61, 181, 133);
+    meter.setTarget (0.4f);
+    settle (meter);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " x" + juce::String (c.density));
+        rack.setTransform (juce::AffineTransform::scale (c.scale));
+
+        auto render = [&] { return window.createComponentSnapshot (window.getLocalBounds(), true, c.density); };
+        const auto cached = render();
+        juce::Image direct;
+        {
+            const ScopedUncachedDrawing uncached;
+            direct = render();
+        }
+
+        const std::pair<const char*, juce::Rectangle<float>> areas[] = {
+            { "meter", window.getLocalArea (&meter, meter.getLocalBounds().toFloat()) },
+            { "rack ear", window.getLocalArea (&rack, juce::Rectangle<float> (0.0f, 0.0f, 30.0f, 260.0f)) },
+        };
+
+        for (const auto& [what, logical] : areas)
+        {
+            SCOPED_TRACE (what);
+            const auto area = (logical * c.density).getSmallestIntegerContainer();
+            const double sharp = edgeEnergy (direct, area);
+            ASSERT_GT (sharp, 50.0) << "something is drawn";
+            EXPECT_GE (edgeEnergy (cached, area) / sharp, 0.95) << area.toString();
+            EXPECT_LT (meanDifference (cached, direct, area), 0.5) << "in the same place (a pixel off is 2.5 or more)";
+
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // LedRow
 
