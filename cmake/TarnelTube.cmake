@@ -1,7 +1,7 @@
 # Build helpers shared by every folder.
 
-# JUCE module options. The shared-code library, both deliverables and every
-# program that links the library must see the same values.
+# JUCE module options. JUCE's modules (tt_juce), both deliverables and every
+# program that links them must see the same values.
 add_library(tt_juce_config INTERFACE)
 target_compile_definitions(tt_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
