@@ -1,7 +1,7 @@
 # Build helpers shared by every folder.
 
-# JUCE module options. The shared-code library, both deliverables and every
-# program that links the library must see the same values.
+# JUCE module options. JUCE's modules (tt_juce), both deliverables and every
+# program that links them must see the same values.
 add_library(tt_juce_config INTERFACE)
 target_compile_definitions(tt_juce_config INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -45,12 +45,39 @@ function(tt_add_sources target)
     tt_warn_sources(${target} ${ARGN})
 endfunction()
 
-# What a program (test, benchmark, tool) needs to link the shared-code library
-# and use JUCE's module headers with the settings the library was built with.
-add_library(tt_shared_code INTERFACE)
-target_include_directories(tt_shared_code INTERFACE
-    $<TARGET_PROPERTY:TarnelTube,INCLUDE_DIRECTORIES>)
-target_compile_definitions(tt_shared_code INTERFACE
-    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
-target_link_libraries(tt_shared_code INTERFACE TarnelTube)
+# tt_add_library(<name> <files...>): a static library of our own code on
+# JUCE's modules. Position-independent and with hidden symbols, as the VST3
+# module that links it needs; built with JUCE's recommended options.
+function(tt_add_library name)
+    add_library(${name} STATIC)
+    tt_add_sources(${name} ${ARGN})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC tt_juce PRIVATE juce::juce_recommended_config_flags)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# JUCE's modules, compiled once for the deliverables, the test programs, the
+# benchmarks and the tools (the VST3-hosting test program keeps its own copy).
+# Whoever links it gets the module headers with the options they were built with.
+add_library(tt_juce STATIC)
+target_link_libraries(tt_juce
+    PUBLIC
+        tt_juce_config
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_recommended_config_flags)
+if(NOT WIN32)
+    target_link_libraries(tt_juce PRIVATE juce::pkgconfig_JUCE_CURL_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+target_include_directories(tt_juce INTERFACE $<TARGET_PROPERTY:tt_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tt_juce INTERFACE
+    $<FILTER:$<TARGET_GENEX_EVAL:tt_juce,$<TARGET_PROPERTY:tt_juce,COMPILE_DEFINITIONS>>,EXCLUDE,^JucePlugin_>)
+set_target_properties(tt_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

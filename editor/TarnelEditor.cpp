@@ -3,7 +3,7 @@
 #include "editor/SourcePresets.h"
 #include "editor/TnColours.h"
 #include "engine/Parameters.h"
-#include "kit/ProductIdentity.h"
+#include "targets/ProductIdentity.h"
 
 #include <BinaryData.h>
 

@@ -1,9 +1,8 @@
 #include "engine/TarnelTubeProcessor.h"
 
-#include "editor/TarnelEditor.h"
 #include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
-#include "kit/ProductIdentity.h"
+#include "targets/ProductIdentity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,11 +123,6 @@ bool TarnelTubeProcessor::acceptsMidi() const
 bool TarnelTubeProcessor::producesMidi() const
 {
     return false;
-}
-
-juce::AudioProcessorEditor* TarnelTubeProcessor::createEditor()
-{
-    return new TarnelEditor (*this);
 }
 
 bool TarnelTubeProcessor::hasEditor() const

@@ -1,7 +1,7 @@
 #include "kit/HxEditorBase.h"
 
 #include "kit/HxFonts.h"
-#include "kit/ProductIdentity.h"
+#include "targets/ProductIdentity.h"
 
 HxEditorBase::HxEditorBase (juce::AudioProcessor& owner, juce::String title, juce::String subtitle,
                             const HxPalette& palette)

@@ -1,8 +1,8 @@
 #include "kit/RackPanel.h"
 
 #include "kit/HxFonts.h"
-#include "kit/ProductIdentity.h"
 #include "kit/RackDrawing.h"
+#include "targets/ProductIdentity.h"
 
 #include <cmath>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "KitTestEditor.h"
 #include "kit/HxFonts.h"
-#include "kit/ProductIdentity.h"
 #include "kit/RackPanel.h"
+#include "targets/ProductIdentity.h"
 
 #include <gtest/gtest.h>
 

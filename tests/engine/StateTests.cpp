@@ -1,5 +1,5 @@
 #include "engine/TarnelTubeProcessor.h"
-#include "kit/ProductIdentity.h"
+#include "targets/ProductIdentity.h"
 
 #include "EngineTestSupport.h"
 

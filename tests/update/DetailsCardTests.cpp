@@ -1,5 +1,5 @@
 // The update details card: layout, texts, painting and how it closes.
-#include "KitTestEditor.h"
+#include "tests/kit/KitTestEditor.h"
 #include "update/DetailsPanel.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The update pill in the kit's editor: shown for a newer offer, opening the
 // details card over the whole editor, and skipping a version.
-#include "../update/LocalHttpServer.h"
-#include "../update/UpdateTestSupport.h"
-#include "KitTestEditor.h"
-#include "KitTestEnvironment.h"
+#include "LocalHttpServer.h"
+#include "UpdateTestSupport.h"
 #include "kit/HxFonts.h"
 #include "platform/Compat.h"
+#include "tests/kit/KitTestEditor.h"
+#include "tests/kit/KitTestEnvironment.h"
 #include "update/DetailsPanel.h"
 #include "update/FeedRules.h"
 #include "update/Service.h"
