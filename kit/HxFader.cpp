@@ -27,16 +27,16 @@ HxFader::HxFader (juce::RangedAudioParameter& param, const juce::String& caption
     slider.setAlpha (0.0f);
     addAndMakeVisible (slider);
 
-    slider.onValueChange = [this] { startTimer (tickInterval); };
+    slider.onValueChange = [this] { wake(); };
     slider.onDragStart = [this] {
         dragging = true;
-        startTimer (tickInterval);
+        wake();
         repaint();
     };
     slider.onDragEnd = [this] {
         dragging = false;
         lingerFrames = lingerTicks;
-        startTimer (tickInterval);
+        wake();
     };
 
     attachment = std::make_unique<juce::SliderParameterAttachment> (param, slider, nullptr);
@@ -71,6 +71,14 @@ float HxFader::sliderValue0to1() const
 juce::String HxFader::getValueText() const { return formatParameterValue (*parameter, sliderValue0to1(), {}); }
 
 void HxFader::resized() { slider.setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - bottomBand)); }
+
+void HxFader::wake()
+{
+    // A running timer's countdown would start over: a drag or automation faster
+    // than a frame would hold the cap still.
+    if (! isTimerRunning())
+        startTimer (tickInterval);
+}
 
 void HxFader::timerCallback()
 {

@@ -47,6 +47,8 @@ private:
     int lingerFrames = 0;
 
     float sliderValue0to1() const;
+    // Starts the frame timer unless it runs already.
+    void wake();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HxFader)
 };

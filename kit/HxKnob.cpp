@@ -72,17 +72,17 @@ HxKnob::HxKnob (juce::RangedAudioParameter& parameterToShow, const juce::String&
         if (displayedValue < 0.0f)
             displayedValue = targetValue;
 
-        startTimer (frameMs);
+        wake();
     };
     slider.onDragStart = [this] {
         dragging = true;
-        startTimer (frameMs);
+        wake();
         repaint();
     };
     slider.onDragEnd = [this] {
         dragging = false;
         lingerFrames = 24;
-        startTimer (frameMs);
+        wake();
     };
 
     addAndMakeVisible (slider);
@@ -152,7 +152,16 @@ void HxKnob::flashValue (bool showBubble)
     if (showBubble)
         lingerFrames = 45;
 
-    startTimer (frameMs);
+    wake();
+}
+
+void HxKnob::wake()
+{
+    // A running timer's countdown would start over: events that come faster
+    // than a frame (a drag, automation, the pointer crossing the edge) would hold
+    // the animation still.
+    if (! isTimerRunning())
+        startTimer (frameMs);
 }
 
 void HxKnob::resized()
@@ -195,9 +204,9 @@ void HxKnob::timerCallback()
         stopTimer();
 }
 
-void HxKnob::mouseEnter (const juce::MouseEvent&) { startTimer (frameMs); }
+void HxKnob::mouseEnter (const juce::MouseEvent&) { wake(); }
 
-void HxKnob::mouseExit (const juce::MouseEvent&) { startTimer (frameMs); }
+void HxKnob::mouseExit (const juce::MouseEvent&) { wake(); }
 
 void HxKnob::paint (juce::Graphics& g)
 {

@@ -64,6 +64,9 @@ public:
     std::function<juce::String (float)> textFromValue;
 
 private:
+    // Starts the frame timer unless it runs already.
+    void wake();
+
     float displayedValue = -1.0f;
     float targetValue = -1.0f;
     float hoverAmount = 0.0f;

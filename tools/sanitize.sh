@@ -20,6 +20,13 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export TT_STRESS_SECONDS="${TT_STRESS_SECONDS:-20}"
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 supp="$root/tools/sanitizers"
+# Every test that tools/ctest-run.sh runs a second time, named again at the end
+# (tools/test.sh, when it runs this script, names them at its own end too).
+if [ -z "${TT_RERUN_LOG:-}" ]; then
+    export TT_RERUN_LOG="$root/build/reruns-sanitize.txt"
+    mkdir -p "$root/build"
+    : >"$TT_RERUN_LOG"
+fi
 
 # run <name> <build dir> <sanitizer list> [cmake args...]
 run() {
@@ -71,5 +78,10 @@ if [ "$which" != tsan ]; then
 fi
 if [ "$which" != asan ]; then
     run tsan "$root/build/tsan" thread || status=1
+fi
+
+if [ -s "$TT_RERUN_LOG" ]; then
+    echo "== tests run a second time (display tests only):"
+    cat "$TT_RERUN_LOG"
 fi
 exit "$status"

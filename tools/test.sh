@@ -5,6 +5,10 @@
 # UndefinedBehaviorSanitizer, then fuzzes the state restore.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Every test that tools/ctest-run.sh runs a second time, named again at the end.
+export TT_RERUN_LOG="$root/build/reruns.txt"
+mkdir -p "$root/build"
+: >"$TT_RERUN_LOG"
 "$root/tools/install-deps.sh"
 TT_CMAKE_ARGS="-DTT_WERROR=ON ${TT_CMAKE_ARGS:-}" "$root/tools/build.sh" Debug "$root/build/debug"
 
@@ -24,4 +28,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 # Fuzzing of the state restore (clang with sanitizers, in build/fuzz); it runs
 # even when a test failed, so that one run reports both.
 "$root/tools/fuzz.sh" || status=1
+
+if [ -s "$TT_RERUN_LOG" ]; then
+    echo "== tests run a second time (display tests only):"
+    cat "$TT_RERUN_LOG"
+fi
 exit "$status"

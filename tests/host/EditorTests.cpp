@@ -183,10 +183,21 @@ protected:
         })));
     }
 
+    // The editor takes its size at once; the plug-in's own window follows through
+    // its own connection to the X server, later on a loaded machine, so the wait
+    // is for that window (a plug-in that never follows fails the checks after it).
     void request (int width, int height)
     {
         onMessageThread ([&] { editor->setSize (width, height); });
-        pause (300);
+
+        for (int waited = 0; waited < 5000 && ! followed(); waited += 20)
+            pause (20);
+    }
+
+    bool followed()
+    {
+        const auto size = editorSize();
+        return embeddingSize() == size && pluginWindow() == size;
     }
 
     juce::Image face (juce::Rectangle<int> area = { designWidth, designHeight })

@@ -1,4 +1,5 @@
 #include "KitTestEditor.h"
+#include "WidgetAnimation.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "kit/HxEngraving.h"
 #include "kit/HxFader.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -132,6 +134,33 @@ TEST (KitFader, TimerRunsOnlyWhileSomethingMoves)
 
     EXPECT_EQ (ticks, 25); // 24 of linger, then one that finds nothing to do
     EXPECT_FALSE (f.fader.isBubbleShown());
+}
+
+// A drag at the mouse's rate and automation come faster than a frame; neither
+// may hold the cap still.
+TEST (KitFader, EventsFasterThanAFrameLeaveTheCapMoving)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (FaderFixture&, int)> event;
+    };
+
+    const Case cases[] = {
+        { "a drag", [] (FaderFixture& f, int i) { f.fader.getSlider().setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
+        { "host automation", [] (FaderFixture& f, int i) { setPlain (f.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FaderFixture f (50.0f);
+        ASSERT_FLOAT_EQ (f.fader.getDisplayedValue(), 0.5f);
+
+        setPlain (f.mix, 100.0f);
+        const int sent = kittest::eventsUntilItMoves (f.fader, 0.5f, [&] (int i) { c.event (f, i); });
+        EXPECT_GT (f.fader.getDisplayedValue(), 0.5f) << "the cap stood still through " << sent << " events";
+    }
 }
 
 TEST (KitFader, ADragIsExactlyOneGesture)

@@ -1,4 +1,5 @@
 #include "KitTestEditor.h"
+#include "WidgetAnimation.h"
 #include "kit/HxEngraving.h"
 #include "kit/HxFonts.h"
 #include "kit/HxKnob.h"
@@ -691,5 +692,42 @@ TEST (HxKnob, HoverWakesTheRingWhichSettlesAndFades)
     EXPECT_TRUE (pumpUntil ([&knob] { return ! knob.isTimerRunning(); }, 5000));
     EXPECT_FLOAT_EQ (knob.getHoverAmount(), 0.0f);
     window.removeFromDesktop();
+}
+
+// A drag at the mouse's rate, automation and the pointer crossing the edge to
+// and fro all come faster than a frame; none may hold the animation still.
+TEST (HxKnob, EventsFasterThanAFrameLeaveTheAnimationRunning)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (KnobProcessor&, HxKnob&, int)> event;
+    };
+
+    const Case cases[] = {
+        { "a drag", [] (KnobProcessor&, HxKnob& k, int i) { k.slider.setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
+        { "host automation", [] (KnobProcessor& p, HxKnob&, int i) { setPlain (*p.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+        { "the pointer crossing the edge",
+          [] (KnobProcessor&, HxKnob& k, int i) {
+              const auto e = mouseEventAt (k.slider, 1.0f, 1.0f);
+              if (i % 2 == 0)
+                  k.mouseEnter (e);
+              else
+                  k.mouseExit (e);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KnobProcessor processor;
+        HxKnob knob (*processor.mix, "Mix", 0, 50);
+        knob.setSize (100, 120);
+        ASSERT_EQ (ticksUntilIdle (knob), 1);
+
+        setPlain (*processor.mix, 100.0f);
+        const int sent = kittest::eventsUntilItMoves (knob, 0.5f, [&] (int i) { c.event (processor, knob, i); });
+        EXPECT_GT (knob.getDisplayedValue(), 0.5f) << "the pointer stood still through " << sent << " events";
+    }
 }
 } // namespace
