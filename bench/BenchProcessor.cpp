@@ -68,9 +68,9 @@ void processorBlocks (benchmark::State& state)
 
         if (moving)
         {
-            setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
+            setParameter (processor, params::id::saturation, 50.0f + 40.0f * std::sin ((float) block * 0.05f));
             if (block % blocksPerSecond == 0)
-                setParameter (processor, "tube", (float) (tube++ % 6));
+                setParameter (processor, params::id::tube, (float) (tube++ % 6));
         }
         ++block;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 
 // Parameter settings shared by the benchmark and the render tool.
@@ -15,11 +16,11 @@ inline void setParameter (TarnelTubeProcessor& processor, const char* id, float 
 // and "Mix" 80 %.
 inline void setEveryStage (TarnelTubeProcessor& processor)
 {
-    setParameter (processor, "fatter", 60.0f);
-    setParameter (processor, "air", 50.0f);
-    setParameter (processor, "source", 2.0f);
-    setParameter (processor, "subsource", 1.0f);
-    setParameter (processor, "hype", 1.0f);
-    setParameter (processor, "mix", 80.0f);
+    setParameter (processor, params::id::fatter, 60.0f);
+    setParameter (processor, params::id::air, 50.0f);
+    setParameter (processor, params::id::source, 2.0f);
+    setParameter (processor, params::id::subsource, 1.0f);
+    setParameter (processor, params::id::hype, 1.0f);
+    setParameter (processor, params::id::mix, 80.0f);
 }
 } // namespace benchsettings

@@ -68,19 +68,19 @@ juce::String TarnelEditor::makeProductSubtitle() { return "TUBE SATURATION"; }
 TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     : HxEditorBase (owner, "TARNEL TUBE", makeProductSubtitle(), makeProductPalette()),
       tubeProcessor (owner),
-      inputKnob (parameter (owner, "input"), juce::Colour (TnColours::knobGrey), 0.0),
-      saturationKnob (parameter (owner, "saturation"), juce::Colour (0xffc7342a), 25.0),
-      airKnob (parameter (owner, "air"), juce::Colour (0xffd9b43a), 20.0),
-      fatterKnob (parameter (owner, "fatter"), juce::Colour (0xffe8862a), 20.0),
-      mixKnob (parameter (owner, "mix"), juce::Colour (TnColours::knobGrey), 100.0),
-      outputKnob (parameter (owner, "output"), juce::Colour (0xff2f7fd0), 0.0),
+      inputKnob (parameter (owner, params::id::input), juce::Colour (TnColours::knobGrey), 0.0),
+      saturationKnob (parameter (owner, params::id::saturation), juce::Colour (0xffc7342a), 25.0),
+      airKnob (parameter (owner, params::id::air), juce::Colour (0xffd9b43a), 20.0),
+      fatterKnob (parameter (owner, params::id::fatter), juce::Colour (0xffe8862a), 20.0),
+      mixKnob (parameter (owner, params::id::mix), juce::Colour (TnColours::knobGrey), 100.0),
+      outputKnob (parameter (owner, params::id::output), juce::Colour (0xff2f7fd0), 0.0),
       inputVu ([this] { return loadMeter (tubeProcessor.inputLevel); }, "IN"),
       outputVu ([this] { return loadMeter (tubeProcessor.outputLevel); }, "OUT"),
       grLeds ([this] { return loadMeter (tubeProcessor.gainReduction); }),
       grReadout ([this] { return loadMeter (tubeProcessor.gainReduction); }),
-      tubeChips (juce::StringArray (tubeNames), parameter (owner, "tube")),
-      hypeNeon (parameter (owner, "hype")),
-      powerLamp (parameter (owner, "power")),
+      tubeChips (juce::StringArray (tubeNames), parameter (owner, params::id::tube)),
+      hypeNeon (parameter (owner, params::id::hype)),
+      powerLamp (parameter (owner, params::id::power)),
       sourcePanel (owner.apvts)
 {
     // Decoded per editor rather than through juce::ImageCache, whose timer
@@ -114,7 +114,7 @@ TarnelEditor::~TarnelEditor() = default;
 void TarnelEditor::openSourcePanelForSnapshot()
 {
     // Opens on DRUMS for screenshots; the preset is deliberately not applied.
-    setParameterPlain (tubeProcessor.apvts, "source", 5.0f);
+    setParameterPlain (tubeProcessor.apvts, params::id::source, 5.0f);
 
     sourcePanel.open = true;
     sourcePanel.knob.setVisible (true);
@@ -176,7 +176,7 @@ void TarnelEditor::resized()
 
 void TarnelEditor::tick()
 {
-    auto* raw = tubeProcessor.apvts.getRawParameterValue ("power");
+    auto* raw = tubeProcessor.apvts.getRawParameterValue (params::id::power);
     const bool powered = raw != nullptr && raw->load() > 0.5f;
 
     if (powered == lastPowered)
@@ -226,12 +226,12 @@ void TarnelEditor::applySourcePreset()
         return raw != nullptr ? raw->load() : 0.0f;
     };
 
-    const auto preset = sourcePreset (pickIndex (rawValue ("source"), 6), pickIndex (rawValue ("subsource"), 3));
+    const auto preset = sourcePreset (pickIndex (rawValue (params::id::source), 6), pickIndex (rawValue (params::id::subsource), 3));
 
-    setParameterPlain (state, "tube", (float) preset.tube);
-    setParameterPlain (state, "saturation", preset.saturation);
-    setParameterPlain (state, "air", preset.air);
-    setParameterPlain (state, "fatter", preset.fatter);
-    setParameterPlain (state, "hype", preset.hype ? 1.0f : 0.0f);
-    setParameterPlain (state, "mix", preset.mix);
+    setParameterPlain (state, params::id::tube, (float) preset.tube);
+    setParameterPlain (state, params::id::saturation, preset.saturation);
+    setParameterPlain (state, params::id::air, preset.air);
+    setParameterPlain (state, params::id::fatter, preset.fatter);
+    setParameterPlain (state, params::id::hype, preset.hype ? 1.0f : 0.0f);
+    setParameterPlain (state, params::id::mix, preset.mix);
 }

@@ -22,17 +22,17 @@ juce::Colour dimmedUnlessPowered (juce::Colour colour, bool powered)
 
 TnSource::TnSource (juce::AudioProcessorValueTreeState& parameters)
     : state (parameters),
-      knob (*parameters.getParameter ("source"), juce::Colour (TnColours::knobGrey), 0.0),
+      knob (*parameters.getParameter (params::id::source), juce::Colour (TnColours::knobGrey), 0.0),
       // Whoever changes the source (knob, ring, host), the options follow.
-      sourceAttachment (*parameters.getParameter ("source"),
+      sourceAttachment (*parameters.getParameter (params::id::source),
                         [this] (float) {
                             layoutSourceOptions();
                             repaint();
                         },
                         nullptr)
 {
-    sourceParameter = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter ("source"));
-    subsourceParameter = dynamic_cast<juce::AudioParameterInt*> (state.getParameter ("subsource"));
+    sourceParameter = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (params::id::source));
+    subsourceParameter = dynamic_cast<juce::AudioParameterInt*> (state.getParameter (params::id::subsource));
 
     addChildComponent (knob);
 

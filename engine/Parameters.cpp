@@ -34,18 +34,19 @@ std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::Str
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
+    namespace id = params::id;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("power"), "Power", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("source"), "Source", sourceNames, 0));
-    layout.add (std::make_unique<juce::AudioParameterInt> (idOf ("subsource"), "Source Option", 0, 3, 0));
-    layout.add (makeDecibelParameter ("input", "Input"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("load"), "Pickup Load", loadNames, 0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("tube"), "Tube", tubeNames, 0));
-    layout.add (makePercentParameter ("saturation", "Saturation", 25.0f));
-    layout.add (makePercentParameter ("air", "Air", 20.0f));
-    layout.add (makePercentParameter ("fatter", "Fatter", 20.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("hype"), "Tube Hype", false));
-    layout.add (makePercentParameter ("mix", "Mix", 100.0f));
-    layout.add (makeDecibelParameter ("output", "Output"));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (id::power), "Power", true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::source), "Source", sourceNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (idOf (id::subsource), "Source Option", 0, 3, 0));
+    layout.add (makeDecibelParameter (id::input, "Input"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::load), "Pickup Load", loadNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::tube), "Tube", tubeNames, 0));
+    layout.add (makePercentParameter (id::saturation, "Saturation", 25.0f));
+    layout.add (makePercentParameter (id::air, "Air", 20.0f));
+    layout.add (makePercentParameter (id::fatter, "Fatter", 20.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (id::hype), "Tube Hype", false));
+    layout.add (makePercentParameter (id::mix, "Mix", 100.0f));
+    layout.add (makeDecibelParameter (id::output, "Output"));
     return layout;
 }

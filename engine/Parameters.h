@@ -4,6 +4,24 @@
 
 #include <memory>
 
+// The parameter IDs: the host, the saved state and the editor know each
+// parameter by its ID, so they never change.
+namespace params::id
+{
+inline constexpr const char* power = "power";
+inline constexpr const char* source = "source";
+inline constexpr const char* subsource = "subsource";
+inline constexpr const char* input = "input";
+inline constexpr const char* load = "load";
+inline constexpr const char* tube = "tube";
+inline constexpr const char* saturation = "saturation";
+inline constexpr const char* air = "air";
+inline constexpr const char* fatter = "fatter";
+inline constexpr const char* hype = "hype";
+inline constexpr const char* mix = "mix";
+inline constexpr const char* output = "output";
+} // namespace params::id
+
 // Choice lists, built at start-up and read-only afterwards.
 extern const juce::StringArray sourceNames;
 extern const juce::StringArray loadNames;

@@ -12,6 +12,7 @@
 // Unless HALVERN_UPDATE_DIR and HALVERN_UPDATE_FEED are set, the update files go
 // to a temporary folder and the feed points at a closed local port: a preview
 // never touches the user's update files or the network.
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
@@ -94,8 +95,8 @@ void setPlain (juce::AudioProcessor& processor, const juce::String& id, float pl
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
 void runLoudSignal (juce::AudioProcessor& processor)
 {
-    setPlain (processor, "hype", 1.0f);
-    setPlain (processor, "input", 9.0f);
+    setPlain (processor, params::id::hype, 1.0f);
+    setPlain (processor, params::id::input, 9.0f);
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -137,7 +138,7 @@ int run (const juce::StringArray& args)
         processor = std::make_unique<KitTestProcessor>();
 
     if (product && args.contains ("--off"))
-        setPlain (*processor, "power", 0.0f);
+        setPlain (*processor, params::id::power, 0.0f);
 
     if (product && args.contains ("--audio"))
         runLoudSignal (*processor);
