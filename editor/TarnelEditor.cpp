@@ -226,7 +226,8 @@ void TarnelEditor::applySourcePreset()
         return raw != nullptr ? raw->load() : 0.0f;
     };
 
-    const auto preset = sourcePreset (pickIndex (rawValue (params::id::source), 6), pickIndex (rawValue (params::id::subsource), 3));
+    const auto preset = sourcePreset (pickIndex (rawValue (params::id::source), params::maxSource),
+                                      pickIndex (rawValue (params::id::subsource), params::maxOption));
 
     setParameterPlain (state, params::id::tube, (float) preset.tube);
     setParameterPlain (state, params::id::saturation, preset.saturation);

@@ -60,13 +60,8 @@ void TnSource::buildSourceOptions()
     const int index = sourceParameter != nullptr ? sourceParameter->getIndex() : 0;
     optionNames.clear();
 
-    if (index >= 0 && index < (int) std::size (sourceOptions))
-    {
-        const auto& list = sourceOptions[index];
-
-        for (int i = 0; i < list.count; ++i)
-            optionNames.add (list.names[i]);
-    }
+    for (int i = 0; i < numSourceOptions (index); ++i)
+        optionNames.add (sourceList[index].options[i]);
 }
 
 void TnSource::layoutSourceOptions()

@@ -2,7 +2,14 @@
 
 #include <cmath>
 
-const juce::StringArray sourceNames { "INPUT", "GUITAR", "BASS", "PIANO", "VOCALS", "DRUMS", "MIX" };
+const juce::StringArray sourceNames = [] {
+    juce::StringArray names;
+
+    for (const auto& source : sourceList)
+        names.add (source.name);
+
+    return names;
+}();
 const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
 const juce::StringArray tubeNames { "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6" };
 
@@ -38,7 +45,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterBool> (idOf (id::power), "Power", true));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::source), "Source", sourceNames, 0));
-    layout.add (std::make_unique<juce::AudioParameterInt> (idOf (id::subsource), "Source Option", 0, 3, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (idOf (id::subsource), "Source Option", 0,
+                                                           params::maxOption, 0));
     layout.add (makeDecibelParameter (id::input, "Input"));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::load), "Pickup Load", loadNames, 0));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::tube), "Tube", tubeNames, 0));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SourceList.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -22,7 +24,8 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* output = "output";
 } // namespace params::id
 
-// Choice lists, built at start-up and read-only afterwards.
+// Choice lists, built at start-up and read-only afterwards; the source names
+// are those of the source list.
 extern const juce::StringArray sourceNames;
 extern const juce::StringArray loadNames;
 extern const juce::StringArray tubeNames;
@@ -48,8 +51,8 @@ inline int choiceIndex (float raw, int maxIndex) noexcept
     return juce::jlimit (0, maxIndex, (int) std::nearbyint (raw));
 }
 
-inline constexpr int maxSource = 6;
-inline constexpr int maxOption = 3;
+inline constexpr int maxSource = numSources - 1;
+inline constexpr int maxOption = mostSourceOptions() - 1;
 inline constexpr int maxLoad = 2;
 inline constexpr int maxTube = 5;
 } // namespace params
