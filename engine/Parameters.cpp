@@ -2,24 +2,28 @@
 
 #include <cmath>
 
-const juce::StringArray sourceNames = [] {
-    juce::StringArray names;
-
-    for (const auto& source : sourceList)
-        names.add (source.name);
-
-    return names;
-}();
-const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
-const juce::StringArray tubeNames { "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6" };
-
 namespace
 {
+template <typename Table>
+juce::StringArray namesOf (const Table& table)
+{
+    juce::StringArray names;
+
+    for (const auto& row : table)
+        names.add (row.name);
+
+    return names;
+}
+
 juce::ParameterID idOf (const juce::String& id)
 {
     return { id, 1 };
 }
 } // namespace
+
+const juce::StringArray sourceNames = namesOf (sourceList);
+const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
+const juce::StringArray tubeNames = namesOf (tubeModels);
 
 std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const juce::String& id, const juce::String& name)
 {

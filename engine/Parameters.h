@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SourceList.h"
+#include "engine/TubeModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,8 +25,8 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* output = "output";
 } // namespace params::id
 
-// Choice lists, built at start-up and read-only afterwards; the source names
-// are those of the source list.
+// Choice lists, built at start-up and read-only afterwards; the source and
+// tube names are those of the source list and the tube models.
 extern const juce::StringArray sourceNames;
 extern const juce::StringArray loadNames;
 extern const juce::StringArray tubeNames;
@@ -54,5 +55,5 @@ inline int choiceIndex (float raw, int maxIndex) noexcept
 inline constexpr int maxSource = numSources - 1;
 inline constexpr int maxOption = mostSourceOptions() - 1;
 inline constexpr int maxLoad = 2;
-inline constexpr int maxTube = 5;
+inline constexpr int maxTube = numTubeModels - 1;
 } // namespace params
