@@ -19,20 +19,6 @@ juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const cha
     return *p;
 }
 
-// Sets a parameter to a plain value and tells the host, without a gesture.
-void setParameterPlain (juce::AudioProcessorValueTreeState& state, const char* id, float plain)
-{
-    auto* p = state.getParameter (id);
-
-    if (p == nullptr)
-        return;
-
-    const auto& range = p->getNormalisableRange();
-    const float normalised = range.convertTo0to1 (range.snapToLegalValue (plain));
-    p->setValue (normalised);
-    p->sendValueChangedMessageToListeners (normalised);
-}
-
 // Nearest integer with halves away from zero, limited to 0..maxIndex.
 int pickIndex (float raw, int maxIndex) { return juce::jlimit (0, maxIndex, (int) std::roundf (raw)); }
 

@@ -158,7 +158,7 @@ void TnSource::mouseUp (const juce::MouseEvent& e)
 
     if (option >= 0 && subsourceParameter != nullptr)
     {
-        subsourceParameter->setValueNotifyingHost (subsourceParameter->convertTo0to1 ((float) option));
+        setParameterPlain (*subsourceParameter, (float) option);
 
         if (onPick)
             onPick();
@@ -179,7 +179,7 @@ void TnSource::mouseUp (const juce::MouseEvent& e)
             return;
 
         // The option stays as it is; the attachment rebuilds the chips.
-        sourceParameter->setValueNotifyingHost (sourceParameter->convertTo0to1 ((float) i));
+        setParameterPlain (*sourceParameter, (float) i);
 
         if (onPick)
             onPick();

@@ -34,6 +34,5 @@ void applyProgram (juce::AudioProcessorValueTreeState& parameters, const Factory
         { params::id::output, program.outputDb },
     };
     for (const auto& [id, value] : values)
-        if (auto* parameter = parameters.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setParameterPlain (parameters, id, value);
 }

@@ -33,6 +33,21 @@ extern const juce::StringArray tubeNames;
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+// Sets a parameter to a plain value, snapped to its range, and tells the host
+// without a change gesture: how programs, source presets and source picks
+// write. (Clicked switches send a complete gesture through their attachment.)
+inline void setParameterPlain (juce::RangedAudioParameter& parameter, float plain)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain));
+}
+
+// The same by ID; an ID that the tree does not hold is left out.
+inline void setParameterPlain (juce::AudioProcessorValueTreeState& state, juce::StringRef parameterId, float plain)
+{
+    if (auto* parameter = state.getParameter (parameterId))
+        setParameterPlain (*parameter, plain);
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const juce::String& id, const juce::String& name);
 std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::String& id, const juce::String& name,
                                                                  float defaultValue);

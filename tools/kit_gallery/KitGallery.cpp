@@ -39,8 +39,6 @@ juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const cha
     return *processor.apvts.getParameter (id);
 }
 
-void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
-
 // Every widget of the kit, placed on one rack.
 class Gallery
 {
@@ -67,14 +65,14 @@ public:
         rack.addModuleSlot ({ { 44, 64, 812, 170 }, "Meters and tubes", true });
         rack.addModuleSlot ({ { 44, 244, 812, 206 }, "Controls", true });
 
-        setPlain (parameter (processor, params::id::mix), 70.0f);
-        setPlain (parameter (processor, params::id::output), -6.0f);
-        setPlain (parameter (processor, params::id::input), 3.0f);
-        setPlain (parameter (processor, params::id::saturation), 60.0f);
-        setPlain (parameter (processor, params::id::air), 35.0f);
-        setPlain (parameter (processor, params::id::fatter), 80.0f);
-        setPlain (parameter (processor, params::id::hype), 1.0f);
-        setPlain (parameter (processor, params::id::tube), 2.0f);
+        setParameterPlain (processor.apvts, params::id::mix, 70.0f);
+        setParameterPlain (processor.apvts, params::id::output, -6.0f);
+        setParameterPlain (processor.apvts, params::id::input, 3.0f);
+        setParameterPlain (processor.apvts, params::id::saturation, 60.0f);
+        setParameterPlain (processor.apvts, params::id::air, 35.0f);
+        setParameterPlain (processor.apvts, params::id::fatter, 80.0f);
+        setParameterPlain (processor.apvts, params::id::hype, 1.0f);
+        setParameterPlain (processor.apvts, params::id::tube, 2.0f);
 
         place (vuIn, 64, 88, 170, 120);
         place (vuOut, 244, 88, 170, 120);

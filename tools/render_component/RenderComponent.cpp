@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -85,18 +86,11 @@ void cacheSampleOffer()
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
 }
 
-void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plain)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
-}
-
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
-void runLoudSignal (juce::AudioProcessor& processor)
+void runLoudSignal (TarnelTubeProcessor& processor)
 {
-    setPlain (processor, params::id::hype, 1.0f);
-    setPlain (processor, params::id::input, 9.0f);
+    setParameterPlain (processor.apvts, params::id::hype, 1.0f);
+    setParameterPlain (processor.apvts, params::id::input, 9.0f);
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -133,15 +127,21 @@ int run (const juce::StringArray& args)
     std::unique_ptr<juce::AudioProcessor> processor;
 
     if (product)
-        processor = std::make_unique<TarnelTubeProcessor>();
+    {
+        auto engine = std::make_unique<TarnelTubeProcessor>();
+
+        if (args.contains ("--off"))
+            setParameterPlain (engine->apvts, params::id::power, 0.0f);
+
+        if (args.contains ("--audio"))
+            runLoudSignal (*engine);
+
+        processor = std::move (engine);
+    }
     else
+    {
         processor = std::make_unique<KitTestProcessor>();
-
-    if (product && args.contains ("--off"))
-        setPlain (*processor, params::id::power, 0.0f);
-
-    if (product && args.contains ("--audio"))
-        runLoudSignal (*processor);
+    }
 
     auto editor = makeEditor (args[0], *processor);
 
