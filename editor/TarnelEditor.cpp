@@ -92,7 +92,7 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
         openSourcePanelForSnapshot();
 
     setMinimumScale (0.6f);
-    setDesignSize (1200, 560);
+    setDesignSize ((int) TarnelFace::designWidth, (int) TarnelFace::designHeight);
 }
 
 TarnelEditor::~TarnelEditor() = default;
@@ -116,7 +116,7 @@ void TarnelEditor::resized()
     HxEditorBase::resized();
 
     face.setBounds (0, 0, rack.getWidth(), rack.getHeight());
-    const float s = (float) face.getWidth() / 1200.0f;
+    const float s = (float) face.getWidth() / TarnelFace::designWidth;
 
     auto placeScaled = [s] (juce::Component& component, KnobPlace place)
     {
