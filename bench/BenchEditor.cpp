@@ -130,8 +130,8 @@ void editorMessageThread (benchmark::State& state)
 
 
     TarnelTubeProcessor processor;
-    benchsettings::setParameter (processor, "hype", 1.0f);
-    benchsettings::setParameter (processor, "input", 9.0f);
+    setParameterPlain (processor.apvts, params::id::hype, 1.0f);
+    setParameterPlain (processor.apvts, params::id::input, 9.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setSize (width, height);

@@ -24,8 +24,6 @@ double threadSeconds()
 #endif
 }
 
-using benchsettings::setParameter;
-
 // args: sample rate, block size, moving (0 = default parameters; 1 =
 // saturation automated every block and the tube switched once a second),
 // stages (1 = every stage on: "Fatter" 60 %, "Air" 50 %, BASS "AMP" voicing,
@@ -68,9 +66,10 @@ void processorBlocks (benchmark::State& state)
 
         if (moving)
         {
-            setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
+            setParameterPlain (processor.apvts, params::id::saturation,
+                               50.0f + 40.0f * std::sin ((float) block * 0.05f));
             if (block % blocksPerSecond == 0)
-                setParameter (processor, "tube", (float) (tube++ % 6));
+                setParameterPlain (processor.apvts, params::id::tube, (float) (tube++ % 6));
         }
         ++block;
 

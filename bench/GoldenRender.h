@@ -79,7 +79,6 @@ constexpr int movingBlockSizes[] = { 64, 37, 1, 200, 13, 64, 511, 2, 96, 63 };
 // goes off while "Tube Hype" reduces.
 inline void automate (TarnelTubeProcessor& processor, int block, long t, double sampleRate, bool overlapping)
 {
-    using benchsettings::setParameter;
     const double seconds = (double) t / sampleRate;
     int tube = (int) (seconds * 2.0);
     if (overlapping)
@@ -87,19 +86,19 @@ inline void automate (TarnelTubeProcessor& processor, int block, long t, double 
         const double sinceChange = std::fmod (seconds, 0.5);
         tube += sinceChange < 0.008 ? 3 : sinceChange < 0.016 ? 1 : 0;
     }
-    setParameter (processor, "saturation", 50.0f + 40.0f * std::sin ((float) block * 0.05f));
-    setParameter (processor, "tube", (float) (tube % 6));
-    setParameter (processor, "hype", (float) ((int) seconds % 2));
-    setParameter (processor, "load", (float) ((int) (seconds / 0.7) % 3));
-    setParameter (processor, "source", (float) ((int) (seconds / 1.1) % 7));
-    setParameter (processor, "subsource", (float) ((int) (seconds / 0.9) % 4));
+    setParameterPlain (processor.apvts, params::id::saturation, 50.0f + 40.0f * std::sin ((float) block * 0.05f));
+    setParameterPlain (processor.apvts, params::id::tube, (float) (tube % 6));
+    setParameterPlain (processor.apvts, params::id::hype, (float) ((int) seconds % 2));
+    setParameterPlain (processor.apvts, params::id::load, (float) ((int) (seconds / 0.7) % 3));
+    setParameterPlain (processor.apvts, params::id::source, (float) ((int) (seconds / 1.1) % 7));
+    setParameterPlain (processor.apvts, params::id::subsource, (float) ((int) (seconds / 0.9) % 4));
     const double powerPhase = overlapping ? 0.5 : 0.0;
-    setParameter (processor, "power", std::fmod (seconds + powerPhase, 1.3) < 1.1 ? 1.0f : 0.0f);
-    setParameter (processor, "mix", 60.0f + 40.0f * (float) std::sin (seconds * 3.0));
-    setParameter (processor, "fatter", 50.0f + 50.0f * (float) std::sin (seconds * 2.3));
-    setParameter (processor, "air", 50.0f + 50.0f * (float) std::cos (seconds * 1.7));
-    setParameter (processor, "input", 6.0f * (float) std::sin (seconds * 4.1));
-    setParameter (processor, "output", -3.0f * (float) std::sin (seconds * 2.9));
+    setParameterPlain (processor.apvts, params::id::power, std::fmod (seconds + powerPhase, 1.3) < 1.1 ? 1.0f : 0.0f);
+    setParameterPlain (processor.apvts, params::id::mix, 60.0f + 40.0f * (float) std::sin (seconds * 3.0));
+    setParameterPlain (processor.apvts, params::id::fatter, 50.0f + 50.0f * (float) std::sin (seconds * 2.3));
+    setParameterPlain (processor.apvts, params::id::air, 50.0f + 50.0f * (float) std::cos (seconds * 1.7));
+    setParameterPlain (processor.apvts, params::id::input, 6.0f * (float) std::sin (seconds * 4.1));
+    setParameterPlain (processor.apvts, params::id::output, -3.0f * (float) std::sin (seconds * 2.9));
 }
 
 // Renders <seconds> of noise plus a 110 Hz sine (a seeded noise per channel)

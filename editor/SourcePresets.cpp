@@ -1,8 +1,9 @@
 #include "editor/SourcePresets.h"
 
+#include "engine/SourceList.h"
+
 #include <algorithm>
 #include <array>
-#include <cstddef>
 
 namespace
 {
@@ -30,16 +31,32 @@ constexpr std::array<SourcePresetRow, 12> presetTable { {
     { 6, -1, { 0, 18.0f, 15.0f, 15.0f, false, 100.0f } }, // MIX, BUS
 } };
 
-// Highest option index of each source (INPUT has none).
-constexpr std::array<int, 7> optionLimit { 0, 2, 2, 2, 3, 2, 1 };
+constexpr bool everySourceHasAFallbackRow()
+{
+    for (int source = 0; source < numSources; ++source)
+    {
+        bool found = false;
+
+        for (const auto& row : presetTable)
+            found = found || (row.source == source && row.option < 0);
+
+        if (! found)
+            return false;
+    }
+
+    return true;
+}
+
+static_assert (everySourceHasAFallbackRow(), "each source of the source list needs its preset");
 } // namespace
 
 SourcePresetValues sourcePreset (int source, int option)
 {
-    if (source < 1 || source > 6)
+    if (source < 1 || source >= numSources)
         source = 0;
 
-    const int used = std::clamp (option, 0, optionLimit[static_cast<std::size_t> (source)]);
+    // INPUT has no options, so every option counts as 0.
+    const int used = std::clamp (option, 0, std::max (numSourceOptions (source) - 1, 0));
 
     for (const auto& row : presetTable)
         if (row.source == source && row.option == used)

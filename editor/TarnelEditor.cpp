@@ -19,20 +19,6 @@ juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const cha
     return *p;
 }
 
-// Sets a parameter to a plain value and tells the host, without a gesture.
-void setParameterPlain (juce::AudioProcessorValueTreeState& state, const char* id, float plain)
-{
-    auto* p = state.getParameter (id);
-
-    if (p == nullptr)
-        return;
-
-    const auto& range = p->getNormalisableRange();
-    const float normalised = range.convertTo0to1 (range.snapToLegalValue (plain));
-    p->setValue (normalised);
-    p->sendValueChangedMessageToListeners (normalised);
-}
-
 // Nearest integer with halves away from zero, limited to 0..maxIndex.
 int pickIndex (float raw, int maxIndex) { return juce::jlimit (0, maxIndex, (int) std::roundf (raw)); }
 
@@ -104,19 +90,19 @@ juce::String TarnelEditor::makeProductSubtitle() { return "TUBE SATURATION"; }
 TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     : HxEditorBase (owner, "TARNEL TUBE", makeProductSubtitle(), makeProductPalette()),
       tubeProcessor (owner),
-      inputKnob (parameter (owner, "input"), juce::Colour (TnColours::knobGrey), 0.0),
-      saturationKnob (parameter (owner, "saturation"), juce::Colour (0xffc7342a), 25.0),
-      airKnob (parameter (owner, "air"), juce::Colour (0xffd9b43a), 20.0),
-      fatterKnob (parameter (owner, "fatter"), juce::Colour (0xffe8862a), 20.0),
-      mixKnob (parameter (owner, "mix"), juce::Colour (TnColours::knobGrey), 100.0),
-      outputKnob (parameter (owner, "output"), juce::Colour (0xff2f7fd0), 0.0),
+      inputKnob (parameter (owner, params::id::input), juce::Colour (TnColours::knobGrey), 0.0),
+      saturationKnob (parameter (owner, params::id::saturation), juce::Colour (0xffc7342a), 25.0),
+      airKnob (parameter (owner, params::id::air), juce::Colour (0xffd9b43a), 20.0),
+      fatterKnob (parameter (owner, params::id::fatter), juce::Colour (0xffe8862a), 20.0),
+      mixKnob (parameter (owner, params::id::mix), juce::Colour (TnColours::knobGrey), 100.0),
+      outputKnob (parameter (owner, params::id::output), juce::Colour (0xff2f7fd0), 0.0),
       inputVu ([this] { return loadMeter (tubeProcessor.inputLevel); }, "IN"),
       outputVu ([this] { return loadMeter (tubeProcessor.outputLevel); }, "OUT"),
       grLeds ([this] { return loadMeter (tubeProcessor.gainReduction); }),
       grReadout ([this] { return loadMeter (tubeProcessor.gainReduction); }),
-      tubeChips (juce::StringArray (tubeNames), parameter (owner, "tube")),
-      hypeNeon (parameter (owner, "hype")),
-      powerLamp (parameter (owner, "power")),
+      tubeChips (juce::StringArray (tubeNames), parameter (owner, params::id::tube)),
+      hypeNeon (parameter (owner, params::id::hype)),
+      powerLamp (parameter (owner, params::id::power)),
       sourcePanel (owner.apvts)
 {
     // Decoded per editor rather than through juce::ImageCache, whose timer
@@ -141,7 +127,7 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
         openSourcePanelForSnapshot();
 
     setMinimumScale (0.6f);
-    setDesignSize (1200, 560);
+    setDesignSize ((int) TarnelFace::designWidth, (int) TarnelFace::designHeight);
 }
 
 TarnelEditor::~TarnelEditor()
@@ -157,7 +143,7 @@ TarnelEditor::~TarnelEditor()
 void TarnelEditor::openSourcePanelForSnapshot()
 {
     // Opens on DRUMS for screenshots; the preset is deliberately not applied.
-    setParameterPlain (tubeProcessor.apvts, "source", 5.0f);
+    setParameterPlain (tubeProcessor.apvts, params::id::source, 5.0f);
     sourcePanel.setOpen (true);
 }
 
@@ -166,7 +152,7 @@ void TarnelEditor::resized()
     HxEditorBase::resized();
 
     face.setBounds (0, 0, rack.getWidth(), rack.getHeight());
-    const float s = (float) face.getWidth() / 1200.0f;
+    const float s = (float) face.getWidth() / TarnelFace::designWidth;
 
     auto placeScaled = [s] (juce::Component& component, KnobPlace place)
     {
@@ -211,7 +197,7 @@ void TarnelEditor::resized()
 
 void TarnelEditor::tick()
 {
-    auto* raw = tubeProcessor.apvts.getRawParameterValue ("power");
+    auto* raw = tubeProcessor.apvts.getRawParameterValue (params::id::power);
     const bool powered = raw != nullptr && raw->load() > 0.5f;
 
     if (powered == lastPowered)
@@ -290,12 +276,13 @@ void TarnelEditor::applySourcePreset()
         return raw != nullptr ? raw->load() : 0.0f;
     };
 
-    const auto preset = sourcePreset (pickIndex (rawValue ("source"), 6), pickIndex (rawValue ("subsource"), 3));
+    const auto preset = sourcePreset (pickIndex (rawValue (params::id::source), params::maxSource),
+                                      pickIndex (rawValue (params::id::subsource), params::maxOption));
 
-    setParameterPlain (state, "tube", (float) preset.tube);
-    setParameterPlain (state, "saturation", preset.saturation);
-    setParameterPlain (state, "air", preset.air);
-    setParameterPlain (state, "fatter", preset.fatter);
-    setParameterPlain (state, "hype", preset.hype ? 1.0f : 0.0f);
-    setParameterPlain (state, "mix", preset.mix);
+    setParameterPlain (state, params::id::tube, (float) preset.tube);
+    setParameterPlain (state, params::id::saturation, preset.saturation);
+    setParameterPlain (state, params::id::air, preset.air);
+    setParameterPlain (state, params::id::fatter, preset.fatter);
+    setParameterPlain (state, params::id::hype, preset.hype ? 1.0f : 0.0f);
+    setParameterPlain (state, params::id::mix, preset.mix);
 }

@@ -19,6 +19,7 @@ public:
 
     // Design rectangles of the 1200 x 560 face.
     static constexpr float designWidth = 1200.0f;
+    static constexpr float designHeight = 560.0f;
     static juce::Rectangle<float> badgeArea() { return { 80.0f, 27.0f, 140.0f, 34.0f }; }
     static juce::Rectangle<float> namePlateArea() { return { 886.0f, 438.0f, 252.0f, 80.0f }; }
     static juce::Rectangle<float> tubeWindowArea() { return { 524.0f, 92.0f, 156.0f, 170.0f }; }

@@ -22,17 +22,17 @@ juce::Colour dimmedUnlessPowered (juce::Colour colour, bool powered)
 
 TnSource::TnSource (juce::AudioProcessorValueTreeState& parameters)
     : state (parameters),
-      knob (*parameters.getParameter ("source"), juce::Colour (TnColours::knobGrey), 0.0),
+      knob (*parameters.getParameter (params::id::source), juce::Colour (TnColours::knobGrey), 0.0),
       // Whoever changes the source (knob, ring, host), the options follow.
-      sourceAttachment (*parameters.getParameter ("source"),
+      sourceAttachment (*parameters.getParameter (params::id::source),
                         [this] (float) {
                             layoutSourceOptions();
                             repaint();
                         },
                         nullptr)
 {
-    sourceParameter = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter ("source"));
-    subsourceParameter = dynamic_cast<juce::AudioParameterInt*> (state.getParameter ("subsource"));
+    sourceParameter = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (params::id::source));
+    subsourceParameter = dynamic_cast<juce::AudioParameterInt*> (state.getParameter (params::id::subsource));
 
     addChildComponent (knob);
 
@@ -60,13 +60,8 @@ void TnSource::buildSourceOptions()
     const int index = sourceParameter != nullptr ? sourceParameter->getIndex() : 0;
     optionNames.clear();
 
-    if (index >= 0 && index < (int) std::size (sourceOptions))
-    {
-        const auto& list = sourceOptions[index];
-
-        for (int i = 0; i < list.count; ++i)
-            optionNames.add (list.names[i]);
-    }
+    for (int i = 0; i < numSourceOptions (index); ++i)
+        optionNames.add (sourceList[index].options[i]);
 }
 
 void TnSource::layoutSourceOptions()
@@ -176,7 +171,7 @@ void TnSource::mouseUp (const juce::MouseEvent& e)
 
     if (option >= 0 && subsourceParameter != nullptr)
     {
-        subsourceParameter->setValueNotifyingHost (subsourceParameter->convertTo0to1 ((float) option));
+        setParameterPlain (*subsourceParameter, (float) option);
 
         if (onPick)
             onPick();
@@ -197,7 +192,7 @@ void TnSource::mouseUp (const juce::MouseEvent& e)
             return;
 
         // The option stays as it is; the attachment rebuilds the chips.
-        sourceParameter->setValueNotifyingHost (sourceParameter->convertTo0to1 ((float) i));
+        setParameterPlain (*sourceParameter, (float) i);
 
         if (onPick)
             onPick();

@@ -1,31 +1,16 @@
 #pragma once
 
 #include "editor/TnKnob.h"
+#include "engine/SourceList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <iterator>
 
 namespace tnui
 {
-// The options a source offers; the option's index is the value of "subsource".
-struct SourceOptionList
-{
-    int count;
-    const char* names[4];
-};
-
-inline constexpr SourceOptionList sourceOptions[] = {
-    { 0, {} },                                         // INPUT
-    { 3, { "DI", "AMP", "MIC" } },                     // GUITAR
-    { 3, { "DI", "AMP", "MIC" } },                     // BASS
-    { 3, { "ACOUSTIC", "ELECTRIC", "RHODES" } },       // PIANO
-    { 4, { "SINGLE", "MALE", "FEMALE", "BV" } },       // VOCALS
-    { 3, { "OH", "DRUM BUSS", "FULL DRUMS" } },        // DRUMS
-    { 2, { "BUS", "MASTER" } },                        // MIX
-};
-
 enum class LabelAlign
 {
     rightEnd,
@@ -51,6 +36,8 @@ inline constexpr SourceLabelAnchor sourceLabelAnchors[] = {
     { 155.0f, 83.0f, LabelAlign::leftEnd },   // DRUMS
     { 139.0f, 123.0f, LabelAlign::leftEnd },  // MIX
 };
+
+static_assert ((int) std::size (sourceLabelAnchors) == numSources, "one anchor per source");
 
 // The source panel: closed, a screwed plate with a title; open, a source
 // knob ringed by the source names, with option chips for the current source.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 // The chain hands its stages chunks of at most this many samples; stages size
 // their scratch rows by it.
 constexpr int maxChunkSamples = 64;
+
+// The chain's smoothed controls ramp linearly.
+using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
 // A smoothed value across one chunk: read before and after advancing the
 // smoother by the chunk. Stages interpolate between the two per sample.

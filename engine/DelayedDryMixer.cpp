@@ -28,7 +28,7 @@ void DelayedDryMixer::reset() noexcept
 
 void DelayedDryMixer::pushDrySamples (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    jassert (numSamples <= maxBlockSize);
+    jassert (numSamples <= maxChunkSamples);
     pushedAt = writePosition;
     for (int c = 0; c < numChannels; ++c)
     {
@@ -58,8 +58,8 @@ const float* gainSteps (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Li
 
 void DelayedDryMixer::mixWetSamples (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    jassert (numSamples <= maxBlockSize);
-    float wetSteps[maxBlockSize], drySteps[maxBlockSize];
+    jassert (numSamples <= maxChunkSamples);
+    float wetSteps[maxChunkSamples], drySteps[maxChunkSamples];
     const float* w = gainSteps (wetGain, wetSteps, numSamples);
     const float* d = gainSteps (dryGain, drySteps, numSamples);
 

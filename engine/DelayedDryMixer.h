@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChunkRamp.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // Blends the dry input, delayed by the wet path's whole-sample latency, into
@@ -12,27 +14,25 @@ class DelayedDryMixer
 {
 public:
     static constexpr int maxLatency = 256;
-    static constexpr int maxBlockSize = 64;
 
     void prepare (double sampleRate, int wetLatencySamples);
     void setWetMixProportion (float proportion) noexcept;  // clamped to 0..1
     void reset() noexcept;  // clears the delay and puts both gains at their targets
 
     // Each chunk: the dry samples first, then the wet ones of the same length,
-    // one or two channels, at most 64 samples.
+    // one or two channels, at most maxChunkSamples.
     void pushDrySamples (const float* const* channels, int numChannels, int numSamples) noexcept;
     void mixWetSamples (float* const* channels, int numChannels, int numSamples) noexcept;
 
 private:
-    using Gain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-    static constexpr int ringSize = 512;  // a power of two above maxLatency + maxBlockSize
+    static constexpr int ringSize = 512;  // a power of two above maxLatency + maxChunkSamples
+    static_assert (ringSize >= maxLatency + maxChunkSamples);
     static constexpr int ringMask = ringSize - 1;
 
     double rate = 44100.0;
     int latency = 0;
     float mix = 1.0f;
-    Gain dryGain, wetGain;
+    LinearSmoother dryGain, wetGain;
     int writePosition = 0;   // where the next dry sample goes
     int pushedAt = 0;        // where the last pushed chunk starts
     float ring[2][ringSize] {};

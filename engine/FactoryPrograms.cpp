@@ -1,5 +1,7 @@
 #include "engine/FactoryPrograms.h"
 
+#include "engine/Parameters.h"
+
 const FactoryProgram factoryPrograms[numFactoryPrograms] = {
     // name                                       in  load tube  sat  air  fat  hype   mix  out
     { "Default",                                  0,  0,   0,    25,  20,  20,  false, 100, 0 },
@@ -21,17 +23,16 @@ const FactoryProgram factoryPrograms[numFactoryPrograms] = {
 void applyProgram (juce::AudioProcessorValueTreeState& parameters, const FactoryProgram& program)
 {
     const std::pair<const char*, float> values[] = {
-        { "input", program.inputDb },
-        { "load", (float) program.loadChoice },
-        { "tube", (float) program.tubeChoice },
-        { "saturation", program.saturationPercent },
-        { "air", program.airPercent },
-        { "fatter", program.fatterPercent },
-        { "hype", program.hypeOn ? 1.0f : 0.0f },
-        { "mix", program.mixPercent },
-        { "output", program.outputDb },
+        { params::id::input, program.inputDb },
+        { params::id::load, (float) program.loadChoice },
+        { params::id::tube, (float) program.tubeChoice },
+        { params::id::saturation, program.saturationPercent },
+        { params::id::air, program.airPercent },
+        { params::id::fatter, program.fatterPercent },
+        { params::id::hype, program.hypeOn ? 1.0f : 0.0f },
+        { params::id::mix, program.mixPercent },
+        { params::id::output, program.outputDb },
     };
     for (const auto& [id, value] : values)
-        if (auto* parameter = parameters.getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setParameterPlain (parameters, id, value);
 }

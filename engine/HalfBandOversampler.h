@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChunkRamp.h"
+
 #include <emmintrin.h>
 
 // 4x up- and downsampling for one or two channels, sample for sample the
@@ -11,7 +13,6 @@
 class HalfBandOversampler
 {
 public:
-    static constexpr int maxBlockSize = 64;
     static constexpr int maxStages = 8;  // allpass sections per path, at most
 
     HalfBandOversampler();
@@ -21,9 +22,9 @@ public:
     // The framework's latency for this configuration, in base-rate samples.
     float getLatencyInSamples() const noexcept { return latency; }
 
-    // Upsamples numSamples (at most 64) of one or two channels; the 4x samples
-    // are then at getUpChannel, where processDown takes them from. In mono the
-    // second channel runs on silence.
+    // Upsamples numSamples (at most maxChunkSamples) of one or two channels;
+    // the 4x samples are then at getUpChannel, where processDown takes them
+    // from. In mono the second channel runs on silence.
     void processUp (const float* const* input, int numChannels, int numSamples) noexcept;
     float* getUpChannel (int channel) noexcept { return up[channel]; }
     void processDown (float* const* output, int numChannels, int numSamples) noexcept;
@@ -80,5 +81,5 @@ private:
     bool latencyDelayOn = false;
     float latency = 0.0f;
 
-    alignas (16) float up[2][4 * maxBlockSize];
+    alignas (16) float up[2][4 * maxChunkSamples];
 };

@@ -2,17 +2,28 @@
 
 #include <cmath>
 
-const juce::StringArray sourceNames { "INPUT", "GUITAR", "BASS", "PIANO", "VOCALS", "DRUMS", "MIX" };
-const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
-const juce::StringArray tubeNames { "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6" };
-
 namespace
 {
+template <typename Table>
+juce::StringArray namesOf (const Table& table)
+{
+    juce::StringArray names;
+
+    for (const auto& row : table)
+        names.add (row.name);
+
+    return names;
+}
+
 juce::ParameterID idOf (const juce::String& id)
 {
     return { id, 1 };
 }
 } // namespace
+
+const juce::StringArray sourceNames = namesOf (sourceList);
+const juce::StringArray loadNames { "DI", "AMP", "CABLE" };
+const juce::StringArray tubeNames = namesOf (tubeModels);
 
 std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const juce::String& id, const juce::String& name)
 {
@@ -34,18 +45,20 @@ std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const juce::Str
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
+    namespace id = params::id;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("power"), "Power", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("source"), "Source", sourceNames, 0));
-    layout.add (std::make_unique<juce::AudioParameterInt> (idOf ("subsource"), "Source Option", 0, 3, 0));
-    layout.add (makeDecibelParameter ("input", "Input"));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("load"), "Pickup Load", loadNames, 0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf ("tube"), "Tube", tubeNames, 0));
-    layout.add (makePercentParameter ("saturation", "Saturation", 25.0f));
-    layout.add (makePercentParameter ("air", "Air", 20.0f));
-    layout.add (makePercentParameter ("fatter", "Fatter", 20.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (idOf ("hype"), "Tube Hype", false));
-    layout.add (makePercentParameter ("mix", "Mix", 100.0f));
-    layout.add (makeDecibelParameter ("output", "Output"));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (id::power), "Power", true));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::source), "Source", sourceNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (idOf (id::subsource), "Source Option", 0,
+                                                           params::maxOption, 0));
+    layout.add (makeDecibelParameter (id::input, "Input"));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::load), "Pickup Load", loadNames, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idOf (id::tube), "Tube", tubeNames, 0));
+    layout.add (makePercentParameter (id::saturation, "Saturation", 25.0f));
+    layout.add (makePercentParameter (id::air, "Air", 20.0f));
+    layout.add (makePercentParameter (id::fatter, "Fatter", 20.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (idOf (id::hype), "Tube Hype", false));
+    layout.add (makePercentParameter (id::mix, "Mix", 100.0f));
+    layout.add (makeDecibelParameter (id::output, "Output"));
     return layout;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/ChunkRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,9 +26,8 @@ public:
     bool isActive() const noexcept { return active; }
 
 private:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    Smoother mixSmoother, cutoffSmoother, qSmoother;
+    LinearSmoother mixSmoother, cutoffSmoother, qSmoother;
     Biquad filter;
     bool active = false;
     // The cutoff and Q the filter holds a design for; 0 while it holds none.

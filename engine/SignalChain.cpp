@@ -135,7 +135,7 @@ void SignalChain::forEachSmoothed (const ChainSettings& s, Apply apply) noexcept
 
 void SignalChain::reset (const ChainSettings& s)
 {
-    forEachSmoothed (s, [] (Smoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); });
+    forEachSmoothed (s, [] (LinearSmoother& smoother, float value) { smoother.setCurrentAndTargetValue (value); });
 
     pickupLoad.reset (s.load);
     tubes.reset (s.tube);
@@ -152,7 +152,7 @@ void SignalChain::reset (const ChainSettings& s)
 
 void SignalChain::setTargets (const ChainSettings& s) noexcept
 {
-    forEachSmoothed (s, [] (Smoother& smoother, float value) { smoother.setTargetValue (value); });
+    forEachSmoothed (s, [] (LinearSmoother& smoother, float value) { smoother.setTargetValue (value); });
     mixTarget = s.mix;
 
     pickupLoad.setTarget (s.load);

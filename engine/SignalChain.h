@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AirStage.h"
+#include "engine/ChunkRamp.h"
 #include "engine/DelayedDryMixer.h"
 #include "engine/FatterStage.h"
 #include "engine/PickupLoad.h"
@@ -56,7 +57,6 @@ public:
     const ChainMeters& getMeters() const noexcept { return meters; }
 
 private:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     // Calls apply (smoother, value) for each smoothed control and the value
     // the settings give it.
@@ -68,7 +68,7 @@ private:
 
     double sampleRate = 48000.0;
 
-    Smoother inputGain, saturation, hype, fatterAmount, airAmount, outputGain, power;
+    LinearSmoother inputGain, saturation, hype, fatterAmount, airAmount, outputGain, power;
     float mixTarget = 1.0f;
 
     PickupLoad pickupLoad;

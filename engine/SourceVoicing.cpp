@@ -1,6 +1,10 @@
 #include "SourceVoicing.h"
 
+#include "engine/SourceList.h"
+
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace
 {
@@ -28,29 +32,24 @@ constexpr SourceVoicing voicings[] = {
     { 0,    100,  0.5f, 0,     1.0f, 0,    14000,  1.5f, 0,     0.7f,  0, -0.4f },   // MIX MASTER
 };
 
-struct SourceRows
-{
-    int firstRow;
-    int numOptions;
-};
+// Each source's rows in order, one per option; INPUT has a single row.
+constexpr int rowsOf (int source) noexcept { return numSourceOptions (source) > 0 ? numSourceOptions (source) : 1; }
 
-// INPUT, GUITAR, BASS, PIANO, VOCALS, DRUMS, MIX
-constexpr SourceRows sourceRows[numVoicingSources] = {
-    { 0, 1 }, { 1, 3 }, { 4, 3 }, { 7, 3 }, { 10, 4 }, { 14, 3 }, { 17, 2 },
-};
+constexpr auto firstRows = [] {
+    std::array<int, numSources + 1> first {};
 
-static_assert (sizeof (voicings) / sizeof (voicings[0]) == 19, "one row per source option");
+    for (int source = 0; source < numSources; ++source)
+        first[(size_t) source + 1] = first[(size_t) source] + rowsOf (source);
+
+    return first;
+}();
+
+static_assert (std::size (voicings) == (size_t) firstRows.back(), "one row per source option");
 } // namespace
-
-int getNumVoicingOptions (int source) noexcept
-{
-    return source >= 0 && source < numVoicingSources ? sourceRows[source].numOptions : 1;
-}
 
 SourceVoicing getVoicing (int source, int option) noexcept
 {
-    if (source < 1 || source >= numVoicingSources)
+    if (source < 1 || source >= numSources)
         return voicings[0];
-    const auto& rows = sourceRows[source];
-    return voicings[rows.firstRow + std::clamp (option, 0, rows.numOptions - 1)];
+    return voicings[firstRows[(size_t) source] + std::clamp (option, 0, rowsOf (source) - 1)];
 }

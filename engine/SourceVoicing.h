@@ -18,11 +18,6 @@ struct SourceVoicing
     float trimDb;
 };
 
-constexpr int numVoicingSources = 7;
-
-// Number of options of a source; 1 for a source outside the table.
-int getNumVoicingOptions (int source) noexcept;
-
-// Table lookup. A source outside 1..6 gives the unvoiced "INPUT" row; the
-// option is clamped to the source's range.
+// Table lookup. INPUT and a source outside the source list give the unvoiced
+// row; the option is clamped to the source's options.
 SourceVoicing getVoicing (int source, int option) noexcept;

@@ -13,18 +13,18 @@ TarnelTubeProcessor::TarnelTubeProcessor()
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "TarnelTube", createParameterLayout())
 {
-    inputRaw = apvts.getRawParameterValue ("input");
-    loadRaw = apvts.getRawParameterValue ("load");
-    tubeRaw = apvts.getRawParameterValue ("tube");
-    saturationRaw = apvts.getRawParameterValue ("saturation");
-    airRaw = apvts.getRawParameterValue ("air");
-    fatterRaw = apvts.getRawParameterValue ("fatter");
-    hypeRaw = apvts.getRawParameterValue ("hype");
-    mixRaw = apvts.getRawParameterValue ("mix");
-    outputRaw = apvts.getRawParameterValue ("output");
-    powerRaw = apvts.getRawParameterValue ("power");
-    sourceRaw = apvts.getRawParameterValue ("source");
-    subsourceRaw = apvts.getRawParameterValue ("subsource");
+    inputRaw = apvts.getRawParameterValue (params::id::input);
+    loadRaw = apvts.getRawParameterValue (params::id::load);
+    tubeRaw = apvts.getRawParameterValue (params::id::tube);
+    saturationRaw = apvts.getRawParameterValue (params::id::saturation);
+    airRaw = apvts.getRawParameterValue (params::id::air);
+    fatterRaw = apvts.getRawParameterValue (params::id::fatter);
+    hypeRaw = apvts.getRawParameterValue (params::id::hype);
+    mixRaw = apvts.getRawParameterValue (params::id::mix);
+    outputRaw = apvts.getRawParameterValue (params::id::output);
+    powerRaw = apvts.getRawParameterValue (params::id::power);
+    sourceRaw = apvts.getRawParameterValue (params::id::source);
+    subsourceRaw = apvts.getRawParameterValue (params::id::subsource);
 
     // Hosts ask for the latency before they prepare us.
     setLatencySamples (chain.getLatency());

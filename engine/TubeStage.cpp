@@ -275,7 +275,7 @@ void TubeStage::downsampleWithResidualDc (float* const* channels, int numChannel
 void TubeStage::process (float* const* channels, int numChannels, int numSamples,
                          float saturation, float hype) noexcept
 {
-    jassert (numSamples > 0 && numSamples <= maxBlockSize && numChannels > 0 && numChannels <= 2);
+    jassert (numSamples > 0 && numSamples <= maxChunkSamples && numChannels > 0 && numChannels <= 2);
 
     TubeCurve from = curve;
     if (! curveValid || saturation != cachedSaturation || hype != cachedHype)

@@ -30,14 +30,12 @@ public:
 
     TubeCurve computeCurve (float saturation, float hype) const;
 
-    // At most 64 samples: the oversampler is prepared for that block size.
+    // At most maxChunkSamples: the oversampler is prepared for that block size.
     void process (float* const* channels, int numChannels, int numSamples,
                   float saturation, float hype) noexcept;
 
     int getLatency() const;
     int getTubeType() const noexcept { return tubeIndex; }
-
-    static constexpr int maxBlockSize = 64;
 
 private:
     void prepareGlide (const TubeCurve& from, int numSamples) noexcept;
@@ -58,14 +56,14 @@ private:
     bool curveValid = false;
     float cachedSaturation = -1.0f;
     float cachedHype = -1.0f;
-    float residualScratch[2][4 * maxBlockSize] {};
-    float linearScratch[2][4 * maxBlockSize] {};
+    float residualScratch[2][4 * maxChunkSamples] {};
+    float linearScratch[2][4 * maxChunkSamples] {};
 
     // Per-sample curve values while the curve glides to a new one.
     struct GlideRamps
     {
-        float drive[4 * maxBlockSize], k[4 * maxBlockSize], rest[4 * maxBlockSize],
-              norm[4 * maxBlockSize], slope[4 * maxBlockSize];
+        float drive[4 * maxChunkSamples], k[4 * maxChunkSamples], rest[4 * maxChunkSamples],
+              norm[4 * maxChunkSamples], slope[4 * maxChunkSamples];
     };
     GlideRamps glideRamps {};
 };

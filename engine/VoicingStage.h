@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/ChunkRamp.h"
 #include "engine/SourceVoicing.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -9,7 +10,6 @@
 // whenever a new source or option is installed.
 struct VoicingStage
 {
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     // Ramp lengths of the two smoothers; the filters are designed by setVoicing.
     void prepare (double fs);
@@ -31,7 +31,7 @@ struct VoicingStage
     bool voicingActive = false;
     int currentSource = -1;
     int currentOption = -1;
-    Smoother voicingWetSmoother;
-    Smoother voicingTrimSmoother;
+    LinearSmoother voicingWetSmoother;
+    LinearSmoother voicingTrimSmoother;
     double sampleRate = 48000.0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -60,8 +62,3 @@ struct HostLog : juce::AudioProcessorListener
 using Events = std::vector<std::string>;
 
 inline float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
-
-inline void setPlain (juce::RangedAudioParameter& p, float value)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}

@@ -18,8 +18,7 @@ float plainValue (TarnelTubeProcessor& processor, const char* id)
 
 void setPlain (TarnelTubeProcessor& processor, const char* id, float plain)
 {
-    auto* p = processor.apvts.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    setParameterPlain (*processor.apvts.getParameter (id), plain);
 }
 
 std::unique_ptr<TarnelEditor> openEditor (TarnelTubeProcessor& processor)

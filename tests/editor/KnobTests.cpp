@@ -37,7 +37,7 @@ TEST (TnKnob, PointerSweepsFromLowerLeftToLowerRight)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.percent);
-        setPlain (mix, c.percent);
+        setParameterPlain (mix, c.percent);
         const auto image = paintComponent (knob);
         EXPECT_TRUE (nearPointerColour (image.getPixelAt (c.lit.x, c.lit.y)));
         EXPECT_FALSE (nearPointerColour (image.getPixelAt (c.dark.x, c.dark.y)));
@@ -66,7 +66,7 @@ TEST (TnKnob, DoubleClickOrAltClickReturnsToThePlainValue)
         SCOPED_TRACE (juce::String (c.id) + (c.altClick ? " alt" : ""));
         TarnelTubeProcessor processor;
         auto& parameter = *processor.apvts.getParameter (c.id);
-        setPlain (parameter, c.start);
+        setParameterPlain (parameter, c.start);
 
         tnui::TnKnob knob (parameter, juce::Colours::grey, c.doubleClickValue);
         knob.setSize (60, 60);
@@ -128,11 +128,11 @@ TEST (TnKnob, HostAutomationTurnsTheKnobWithoutAGesture)
     EXPECT_NEAR (knob.slider.getValue(), 20.0, 1e-4);
     HostLog log (processor);
 
-    setPlain (air, 70.0f);
+    setParameterPlain (air, 70.0f);
     EXPECT_NEAR (knob.slider.getValue(), 70.0, 1e-4);
 
     // From the audio thread the knob follows once the message loop runs.
-    std::thread host ([&air] { air.setValueNotifyingHost (air.convertTo0to1 (45.0f)); });
+    std::thread host ([&air] { setParameterPlain (air, 45.0f); });
     host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_NEAR (knob.slider.getValue(), 45.0, 1e-4);
@@ -146,7 +146,7 @@ TEST (TnKnob, TinyKnobsPaintAndKeepATwoPixelPointer)
 {
     TarnelTubeProcessor processor;
     auto& mix = *processor.apvts.getParameter ("mix");
-    setPlain (mix, 50.0f); // pointer straight up
+    setParameterPlain (mix, 50.0f); // pointer straight up
 
     for (int size : { 0, 1, 2, 3 })
     {

@@ -15,8 +15,8 @@ struct Panel
 {
     explicit Panel (float source = 0.0f, float option = 0.0f)
     {
-        setPlain (sourceParameter, source);
-        setPlain (optionParameter, option);
+        setParameterPlain (sourceParameter, source);
+        setParameterPlain (optionParameter, option);
         panel.setSize (198, 184);
         panel.onPick = [this] { ++picks; };
         panel.onOpenChanged = [this] { ++openChanges; };
@@ -207,7 +207,7 @@ TEST (TnSource, OptionsFollowTheSourceWhoeverChangesIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.source);
-        setPlain (t.sourceParameter, c.source); // the host, while the panel is closed
+        setParameterPlain (t.sourceParameter, c.source); // the host, while the panel is closed
         EXPECT_EQ (t.panel.optionNames, c.expected);
         ASSERT_EQ (t.panel.optionBounds.size(), c.expected.size());
 
@@ -283,7 +283,7 @@ TEST (TnSource, SelectedChipFollowsTheOptionAndPower)
     EXPECT_TRUE (chipLit (t, 0));
 
     // An option beyond what MIX offers selects no chip.
-    setPlain (t.optionParameter, 3.0f);
+    setParameterPlain (t.optionParameter, 3.0f);
     EXPECT_FALSE (chipLit (t, 0));
     EXPECT_FALSE (chipLit (t, 1));
 }

@@ -70,7 +70,7 @@ TEST (TubeChips, HostChangeMovesTheSelectionWithoutAGesture)
 
     EXPECT_TRUE (amberAt (0));
     HostLog log (processor);
-    setPlain (tube, 2.0f);
+    setParameterPlain (tube, 2.0f);
     EXPECT_EQ (log.events, Events ({ "set tube 2" }));
     EXPECT_FALSE (amberAt (0));
     EXPECT_TRUE (amberAt (2));
@@ -175,7 +175,7 @@ void checkReleaseToggles (const char* id)
 
     // The host's own changes show without a gesture.
     log.events.clear();
-    setPlain (parameter, startsOn ? 0.0f : 1.0f);
+    setParameterPlain (parameter, startsOn ? 0.0f : 1.0f);
     EXPECT_EQ (widget.on, ! startsOn);
     EXPECT_EQ (log.events, Events ({ set + (startsOn ? "0" : "1") }));
 }
@@ -225,7 +225,7 @@ TEST (Power, LampShowsThePowerParameter)
     EXPECT_GT (image.getPixelAt (57, 32).getAlpha(), 0x40);
     EXPECT_LT (image.getPixelAt (57, 32).getAlpha(), 0x80);
 
-    setPlain (power, 0.0f);
+    setParameterPlain (power, 0.0f);
     image = paintComponent (lamp);
     EXPECT_EQ (image.getPixelAt (67, 32).getARGB(), 0xff6b1512u);
     EXPECT_EQ (image.getPixelAt (57, 32).getAlpha(), 0);

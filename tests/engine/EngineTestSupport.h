@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,11 +13,11 @@ namespace enginetest
 {
 using Signal = std::vector<float>;
 
-// Sets a parameter by plain value, as the host would.
+// Sets a parameter by plain value, as the host would; unlike the engine's
+// helper it does not pass over an unknown ID.
 inline void setParameter (TarnelTubeProcessor& processor, const char* id, float plainValue)
 {
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    setParameterPlain (*processor.apvts.getParameter (id), plainValue);
 }
 
 // The chain reduced to input gain, tube stage and output gain: "Fatter",

@@ -131,4 +131,34 @@ TEST (Parameters, ChoiceIndexRoundsHalfToEvenAndClampsMixClampsAndSwitchesAreOnA
     EXPECT_TRUE (params::isOn (0.51f));
     EXPECT_FALSE (params::isOn (0.5f));
 }
+
+// What the host hears: every value change and every gesture boundary.
+struct HostEar : juce::AudioProcessorListener
+{
+    explicit HostEar (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEar() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+
+    juce::AudioProcessor& processor;
+    int changes = 0, gestures = 0;
+};
+
+TEST (Parameters, PlainWritesSnapToTheRangeTellTheHostWithoutAGestureAndPassOverUnknownIds)
+{
+    TarnelTubeProcessor processor;
+    HostEar ear (processor);
+
+    setParameterPlain (processor.apvts, "saturation", 61.34f);
+    setParameterPlain (processor.apvts, "tube", 9.0f);
+    setParameterPlain (processor.apvts, "no such parameter", 1.0f);
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("saturation")->load(), 61.3f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("tube")->load(), 5.0f);
+    EXPECT_EQ (ear.changes, 2);
+    EXPECT_EQ (ear.gestures, 0);
+}
 } // namespace

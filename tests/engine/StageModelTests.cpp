@@ -256,8 +256,6 @@ struct HypeModel
 
 struct VoicingModel
 {
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     explicit VoicingModel (double rate) : fs (rate)
     {
         wet.reset (fs, 0.03);
@@ -315,7 +313,7 @@ struct VoicingModel
     double fs;
     SourceVoicing v {};
     Biquad highPass, lowShelf, peak, highShelf, lowPass;
-    Smoother wet, trim;
+    LinearSmoother wet, trim;
 };
 
 // A program with quiet and loud stretches, a strong low end and some

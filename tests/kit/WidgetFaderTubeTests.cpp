@@ -35,7 +35,7 @@ struct FaderFixture
     // The parameter already at the value when the fader is made.
     static juce::RangedAudioParameter& withPlain (juce::RangedAudioParameter& p, float percent)
     {
-        setPlain (p, percent);
+        setParameterPlain (p, percent);
         return p;
     }
 
@@ -86,7 +86,7 @@ TEST (KitFader, CapSitsOnTheSlotAtTheValue)
 TEST (KitFader, CapEasesWhileTheReadoutShowsTheNewValueAtOnce)
 {
     FaderFixture f (0.0f);
-    setPlain (f.mix, 100.0f);
+    setParameterPlain (f.mix, 100.0f);
     EXPECT_EQ (f.fader.getValueText(), "100 %");
     EXPECT_NEAR (f.capRow(), 161, 1); // not moved before a tick
 
@@ -110,7 +110,7 @@ TEST (KitFader, TimerRunsOnlyWhileSomethingMoves)
     auto& slider = f.fader.getSlider();
     EXPECT_FALSE (f.fader.isTimerRunning()); // a new fader has nothing to move
 
-    setPlain (f.mix, 60.0f);
+    setParameterPlain (f.mix, 60.0f);
     EXPECT_TRUE (f.fader.isTimerRunning());
     f.settle();
     EXPECT_FALSE (f.fader.isTimerRunning());
@@ -194,14 +194,14 @@ TEST (KitFader, HostAutomationMovesTheCapWithoutAGesture)
     FaderFixture f (20.0f);
     HostLog log (f.processor);
 
-    setPlain (f.mix, 80.0f);
+    setParameterPlain (f.mix, 80.0f);
     EXPECT_NEAR (f.fader.getSlider().getValue(), 80.0, 1e-4);
     EXPECT_TRUE (f.fader.isTimerRunning());
     f.settle();
     EXPECT_NEAR (f.capRow(), 42, 1);
 
     // From the audio thread the fader follows once the message loop runs.
-    std::thread host ([&f] { f.mix.setValueNotifyingHost (f.mix.convertTo0to1 (35.0f)); });
+    std::thread host ([&f] { setParameterPlain (f.mix, 35.0f); });
     host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_NEAR (f.fader.getSlider().getValue(), 35.0, 1e-4);

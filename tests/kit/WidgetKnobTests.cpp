@@ -276,7 +276,7 @@ TEST (HxKnob, PointerSweepsFromLowerLeftToLowerRight)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mix);
-        setPlain (*processor.mix, c.mix);
+        setParameterPlain (*processor.mix, c.mix);
         tick (knob, 40);
         EXPECT_NEAR (knob.getPointerAngle(), c.angle, 1e-4);
 
@@ -300,9 +300,9 @@ TEST (HxKnob, ShowsTheParameterBeforeAnyChange)
     EXPECT_NEAR (knob.getPointerAngle(), 2.0f * pi, 1e-4);
 
     // The first change jumps there; later ones ease at 0.45 per tick.
-    setPlain (*processor.gain, 12.0f);
+    setParameterPlain (*processor.gain, 12.0f);
     EXPECT_FLOAT_EQ (knob.getDisplayedValue(), 0.75f);
-    setPlain (*processor.gain, -24.0f);
+    setParameterPlain (*processor.gain, -24.0f);
     tick (knob);
     EXPECT_NEAR (knob.getDisplayedValue(), 0.4125f, 1e-5);
 }
@@ -392,7 +392,7 @@ TEST (HxKnob, TextFunctionsGetNormalisedValues)
     KnobProcessor processor;
     HxKnob knob (*processor.gain, "Gain", 0, 50);
     knob.unitSuffix = "dB";
-    setPlain (*processor.gain, 6.0f);
+    setParameterPlain (*processor.gain, 6.0f);
     EXPECT_EQ (knob.getValueText(), "6.0 dB");
 
     std::vector<float> asked;
@@ -416,7 +416,7 @@ TEST (HxKnob, TimerRunsOnlyWhileSomethingMoves)
 
     // Host automation from 50 to 100: the gap 0.5 x 0.55^k stays above 0.0005 for k up to 11,
     // so twelve ticks move and the 13th lands and stops.
-    setPlain (*processor.mix, 100.0f);
+    setParameterPlain (*processor.mix, 100.0f);
     EXPECT_TRUE (knob.isTimerRunning());
     tick (knob);
     EXPECT_NEAR (knob.getDisplayedValue(), 0.725f, 1e-5);
@@ -425,7 +425,7 @@ TEST (HxKnob, TimerRunsOnlyWhileSomethingMoves)
 
     // A disabled knob still follows the host; a gap of 1 moves for 13 ticks.
     knob.setEnabled (false);
-    setPlain (*processor.mix, 0.0f);
+    setParameterPlain (*processor.mix, 0.0f);
     EXPECT_TRUE (knob.isTimerRunning());
     EXPECT_EQ (ticksUntilIdle (knob), 14);
     EXPECT_FLOAT_EQ (knob.getDisplayedValue(), 0.0f);
@@ -494,7 +494,7 @@ TEST (HxKnob, HostAutomationMovesTheKnobWithoutAGesture)
     HostLog log (processor);
 
     for (const float value : { 12.0f, -6.0f, 24.0f })
-        setPlain (*processor.gain, value);
+        setParameterPlain (*processor.gain, value);
 
     EXPECT_EQ (log.gestures(), 0);
     EXPECT_EQ (log.count ("set"), 3);
@@ -530,7 +530,7 @@ TEST (HxKnob, DeletedMidDragClosesTheGestureAndLetsGoOfTheParameter)
     EXPECT_EQ (log.events.back(), "end gain");
 
     // Nothing of the knob listens any more: host changes reach no freed slider or attachment.
-    setPlain (*processor.gain, 3.0f);
+    setParameterPlain (*processor.gain, 3.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FLOAT_EQ (plainValue (*processor.gain), 3.0f);
 }
@@ -562,7 +562,7 @@ TEST (HxKnob, TakesItsPaletteFromTheNearestRack)
     };
 
     KnobProcessor processor;
-    setPlain (*processor.mix, 50.0f);
+    setParameterPlain (*processor.mix, 50.0f);
 
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 // writes kit-<skin>-1x.png and kit-<skin>-2x.png for the kit's default palette,
 // the product's and a light one, at one and two physical pixels per logical pixel.
 #include "editor/TarnelEditor.h"
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "kit/HxButton.h"
 #include "kit/HxChoiceRow.h"
@@ -38,8 +39,6 @@ juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const cha
     return *processor.apvts.getParameter (id);
 }
 
-void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
-
 // Every widget of the kit, placed on one rack.
 class Gallery
 {
@@ -49,15 +48,15 @@ public:
           vuIn ("Input"), vuOut ("Output"), vuDim ("Off"),
           ledsAcross (16, 1.0f), ledsUp (12, 1.0f, true, true), ledsDown (12, 1.0f, true, false),
           tubeLit (0.0f), tubeHalf (0.0f), tubeCold (0.0f),
-          faderMix (parameter (processor, "mix"), "Mix"),
-          faderOut (parameter (processor, "output"), "Output", juce::Colour (0xfff56b0f)),
-          faderDim (parameter (processor, "input"), "Input"),
-          knobSilver (parameter (processor, "saturation"), "Drive", 0, 48),
-          knobCream (parameter (processor, "air"), "Air", 1, 48),
-          knobDark (parameter (processor, "fatter"), "Body", 2, 48),
-          knobWhite (parameter (processor, "input"), "Trim", 5, 48),
-          toggle (parameter (processor, "hype"), "HYPE ON", "HYPE OFF"),
-          choices (parameter (processor, "tube"), juce::StringArray ("12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6")),
+          faderMix (parameter (processor, params::id::mix), "Mix"),
+          faderOut (parameter (processor, params::id::output), "Output", juce::Colour (0xfff56b0f)),
+          faderDim (parameter (processor, params::id::input), "Input"),
+          knobSilver (parameter (processor, params::id::saturation), "Drive", 0, 48),
+          knobCream (parameter (processor, params::id::air), "Air", 1, 48),
+          knobDark (parameter (processor, params::id::fatter), "Body", 2, 48),
+          knobWhite (parameter (processor, params::id::input), "Trim", 5, 48),
+          toggle (parameter (processor, params::id::hype), "HYPE ON", "HYPE OFF"),
+          choices (parameter (processor, params::id::tube), tubeNames),
           button ("About"),
           label ("Kit widgets")
     {
@@ -66,14 +65,14 @@ public:
         rack.addModuleSlot ({ { 44, 64, 812, 170 }, "Meters and tubes", true });
         rack.addModuleSlot ({ { 44, 244, 812, 206 }, "Controls", true });
 
-        setPlain (parameter (processor, "mix"), 70.0f);
-        setPlain (parameter (processor, "output"), -6.0f);
-        setPlain (parameter (processor, "input"), 3.0f);
-        setPlain (parameter (processor, "saturation"), 60.0f);
-        setPlain (parameter (processor, "air"), 35.0f);
-        setPlain (parameter (processor, "fatter"), 80.0f);
-        setPlain (parameter (processor, "hype"), 1.0f);
-        setPlain (parameter (processor, "tube"), 2.0f);
+        setParameterPlain (processor.apvts, params::id::mix, 70.0f);
+        setParameterPlain (processor.apvts, params::id::output, -6.0f);
+        setParameterPlain (processor.apvts, params::id::input, 3.0f);
+        setParameterPlain (processor.apvts, params::id::saturation, 60.0f);
+        setParameterPlain (processor.apvts, params::id::air, 35.0f);
+        setParameterPlain (processor.apvts, params::id::fatter, 80.0f);
+        setParameterPlain (processor.apvts, params::id::hype, 1.0f);
+        setParameterPlain (processor.apvts, params::id::tube, 2.0f);
 
         place (vuIn, 64, 88, 170, 120);
         place (vuOut, 244, 88, 170, 120);

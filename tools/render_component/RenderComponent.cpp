@@ -14,6 +14,7 @@
 // to a temporary folder and the feed points at a closed local port: a preview
 // never touches the user's update files or the network.
 #include "editor/TarnelEditor.h"
+#include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -86,18 +88,11 @@ void cacheSampleOffer()
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
 }
 
-void setPlain (juce::AudioProcessor& processor, const juce::String& id, float plain)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
-}
-
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
-void runLoudSignal (juce::AudioProcessor& processor)
+void runLoudSignal (TarnelTubeProcessor& processor)
 {
-    setPlain (processor, "hype", 1.0f);
-    setPlain (processor, "input", 9.0f);
+    setParameterPlain (processor.apvts, params::id::hype, 1.0f);
+    setParameterPlain (processor.apvts, params::id::input, 9.0f);
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -134,15 +129,21 @@ int run (const juce::StringArray& args)
     std::unique_ptr<juce::AudioProcessor> processor;
 
     if (product)
-        processor = std::make_unique<TarnelTubeProcessor>();
+    {
+        auto engine = std::make_unique<TarnelTubeProcessor>();
+
+        if (args.contains ("--off"))
+            setParameterPlain (engine->apvts, params::id::power, 0.0f);
+
+        if (args.contains ("--audio"))
+            runLoudSignal (*engine);
+
+        processor = std::move (engine);
+    }
     else
+    {
         processor = std::make_unique<KitTestProcessor>();
-
-    if (product && args.contains ("--off"))
-        setPlain (*processor, "power", 0.0f);
-
-    if (product && args.contains ("--audio"))
-        runLoudSignal (*processor);
+    }
 
     auto editor = makeEditor (args[0], *processor);
 
