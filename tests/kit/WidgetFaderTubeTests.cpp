@@ -148,7 +148,7 @@ TEST (KitFader, EventsFasterThanAFrameLeaveTheCapMoving)
 
     const Case cases[] = {
         { "a drag", [] (FaderFixture& f, int i) { f.fader.getSlider().setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
-        { "host automation", [] (FaderFixture& f, int i) { setPlain (f.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+        { "host automation", [] (FaderFixture& f, int i) { setParameterPlain (f.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST (KitFader, EventsFasterThanAFrameLeaveTheCapMoving)
         FaderFixture f (50.0f);
         ASSERT_FLOAT_EQ (f.fader.getDisplayedValue(), 0.5f);
 
-        setPlain (f.mix, 100.0f);
+        setParameterPlain (f.mix, 100.0f);
         const int sent = kittest::eventsUntilItMoves (f.fader, 0.5f, [&] (int i) { c.event (f, i); });
         EXPECT_GT (f.fader.getDisplayedValue(), 0.5f) << "the cap stood still through " << sent << " events";
     }

@@ -706,7 +706,7 @@ TEST (HxKnob, EventsFasterThanAFrameLeaveTheAnimationRunning)
 
     const Case cases[] = {
         { "a drag", [] (KnobProcessor&, HxKnob& k, int i) { k.slider.setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
-        { "host automation", [] (KnobProcessor& p, HxKnob&, int i) { setPlain (*p.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+        { "host automation", [] (KnobProcessor& p, HxKnob&, int i) { setParameterPlain (*p.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
         { "the pointer crossing the edge",
           [] (KnobProcessor&, HxKnob& k, int i) {
               const auto e = mouseEventAt (k.slider, 1.0f, 1.0f);
@@ -725,7 +725,7 @@ TEST (HxKnob, EventsFasterThanAFrameLeaveTheAnimationRunning)
         knob.setSize (100, 120);
         ASSERT_EQ (ticksUntilIdle (knob), 1);
 
-        setPlain (*processor.mix, 100.0f);
+        setParameterPlain (*processor.mix, 100.0f);
         const int sent = kittest::eventsUntilItMoves (knob, 0.5f, [&] (int i) { c.event (processor, knob, i); });
         EXPECT_GT (knob.getDisplayedValue(), 0.5f) << "the pointer stood still through " << sent << " events";
     }
