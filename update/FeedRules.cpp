@@ -55,7 +55,13 @@ juce::String boundedText (const juce::String& text, int maxLength, Trim trim)
     }
 
     if (p.isEmpty() || (trimmed && p.findEndOfWhitespace().isEmpty()))
+    {
+        // Nothing to take away: the text itself, shared rather than copied.
+        if (start == text.getCharPointer() && keptEnd.isEmpty())
+            return text;
+
         return juce::String (start, keptEnd);
+    }
 
     return juce::String (start, cut).trimEnd() + juce::String::charToString (0x2026);
 }
