@@ -29,8 +29,10 @@ void HxEditorBase::initialiseChrome()
     addAndMakeVisible (rack);
 
     updatePill = std::make_unique<hvupdate::UpdatePill> (productId, productVersion, makePillStyle());
-    // The pill shows itself when there is an offer.
+    // The pill shows itself when there is an offer; a check that lands later
+    // may change its width.
     rack.addChildComponent (*updatePill);
+    updatePill->onIdealWidthChanged = [this] { placeUpdatePill(); };
 
     startTimer (33);
 }
@@ -65,8 +67,12 @@ void HxEditorBase::resized()
     rack.setTransform ({});
     rack.setBounds (0, 0, designWidth, designHeight);
     rack.setTransform (juce::AffineTransform::scale (currentScale));
+    placeUpdatePill();
+}
 
-    if (updatePill != nullptr)
+void HxEditorBase::placeUpdatePill()
+{
+    if (updatePill != nullptr && designWidth > 0 && designHeight > 0)
         updatePill->setBounds (updatePillBounds (rack, updatePill->getIdealWidth()));
 }
 

@@ -51,6 +51,7 @@ protected:
 
 private:
     void initialiseChrome();
+    void placeUpdatePill();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HxEditorBase)

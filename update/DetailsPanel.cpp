@@ -145,6 +145,12 @@ void DetailsPanel::resized()
     skipButton.setBounds (cx + 14 + dw + g, by, iw - dw - g, bh);
 }
 
+void DetailsPanel::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+}
+
 void DetailsPanel::paint (juce::Graphics& g)
 {
     const float x = (float) cardBounds.getX(), y = (float) cardBounds.getY();

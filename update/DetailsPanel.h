@@ -29,7 +29,8 @@ private:
 };
 
 // The update details card: dims the whole window and shows the offer in a
-// small centred card with download, skip and close buttons. Its owner deletes
+// small centred card with download, skip and close buttons; it follows the
+// window's size while it is open. Its owner deletes
 // it through the dismiss callback, which the card posts when it closes.
 class DetailsPanel : public juce::Component
 {
@@ -54,6 +55,8 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    // Follows the window: the card stays over all of it, centred.
+    void parentSizeChanged() override;
 
 private:
     UpdateInfo offer;

@@ -6,7 +6,9 @@
 #include "update/RedirectRule.h"
 #include "update/UpdateFiles.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace hvupdate
@@ -31,9 +33,6 @@ juce::String statusText (int status)
     return "The update server answered " + juce::String (status) + ".";
 }
 
-// Records a finished check in "feed.json" (the caller holds the lock). A feed
-// too large to keep there counts as too large: only the attempt is recorded,
-// so the next start does not check again at once.
 // Calls onExpiry once the time is up, unless it is destroyed before.
 class Deadline : private juce::Thread
 {
@@ -63,6 +62,30 @@ private:
     juce::WaitableEvent done;
 };
 
+// Whether the body is UTF-8 text throughout. JUCE's own test stops at a zero
+// byte, so the bytes after one are tested on their own.
+bool isUtf8 (const juce::MemoryBlock& body)
+{
+    const auto* data = static_cast<const char*> (body.getData());
+    const auto* const end = data + body.getSize();
+
+    while (data < end)
+    {
+        const auto* zero = static_cast<const char*> (std::memchr (data, 0, static_cast<size_t> (end - data)));
+        const auto* const stop = zero != nullptr ? zero : end;
+
+        if (! juce::CharPointer_UTF8::isValidString (data, static_cast<int> (stop - data)))
+            return false;
+
+        data = stop + 1;
+    }
+
+    return true;
+}
+
+// Records a finished check in "feed.json" (the caller holds the lock). A feed
+// too large to keep there counts as too large: only the attempt is recorded,
+// so the next start does not check again at once.
 void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, juce::String& error)
 {
     auto record = readJsonFile (feedFile);
@@ -89,25 +112,43 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 }
 } // namespace
 
+void Service::ResultSlot::detach()
+{
+    const juce::ScopedLock sl (lock);
+    service = nullptr;
+}
+
+void Service::ResultSlot::post (const juce::var& feed, const juce::String& error, juce::int64 timeMs)
+{
+    // Held while posting, so the service cannot go half-way through; posting
+    // only copies into memory.
+    const juce::ScopedLock sl (lock);
+
+    if (service != nullptr)
+        service->postResult (feed, error, timeMs);
+}
+
 Service::Fetcher::Fetcher (Service& service, int deadline)
     : juce::Thread ("Halvern update check"),
-      owner (service),
+      resultSlot (service.resultSlot),
       deadlineMs (deadline)
 {
 }
 
 Service::Fetcher::~Fetcher()
 {
+    abandon();
+    stopThread (stopWaitMs);
+}
+
+void Service::Fetcher::abandon()
+{
     signalThreadShouldExit();
 
-    {
-        const juce::ScopedLock sl (streamLock);
+    const juce::ScopedLock sl (streamLock);
 
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
-    stopThread (stopWaitMs);
+    if (activeStream != nullptr)
+        activeStream->cancel();
 }
 
 void Service::Fetcher::setActiveStream (juce::WebInputStream* stream)
@@ -162,10 +203,12 @@ void Service::Fetcher::run()
 
     if (error.isEmpty())
     {
+        // A compressed or otherwise binary body is no feed; it is never decoded.
         // "feed.json" keeps the feed one level down, and must stay readable.
-        feed = parseJsonText (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
-                                                      static_cast<int> (body.getSize())),
-                              maxJsonDepth - 1);
+        if (isUtf8 (body))
+            feed = parseJsonText (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
+                                                          static_cast<int> (body.getSize())),
+                                  maxJsonDepth - 1);
 
         if (! isValidFeed (feed))
             error = "The update feed could not be read.";
@@ -173,6 +216,11 @@ void Service::Fetcher::run()
 
     {
         const ScopedStateLock stateLock;
+
+        // A check stopped while it waited for the files ends as any stopped check.
+        if (threadShouldExit())
+            return;
+
         const auto feedFile = getFeedFile();
 
         // Unguarded, this write could undo another process's; the attempt then
@@ -181,7 +229,7 @@ void Service::Fetcher::run()
             recordCheck (feedFile, now, feed, error);
     }
 
-    owner.postResult (feed, error, now);
+    resultSlot->post (feed, error, now);
 }
 
 Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body)
@@ -243,5 +291,55 @@ void Service::Fetcher::readBody (juce::WebInputStream& stream, juce::MemoryBlock
             break;
         }
     }
+}
+
+JUCE_IMPLEMENT_SINGLETON (AbandonedChecks)
+
+void AbandonedChecks::add (std::unique_ptr<Service::Fetcher> fetcher)
+{
+    fetcher->abandon();
+
+    if (! fetcher->isThreadRunning())
+        return; // ended: deleting it waits for nothing
+
+    auto* checks = getInstance();
+    const juce::ScopedLock sl (checks->lock);
+    checks->removeFinished();
+    checks->fetchers.push_back (std::move (fetcher));
+}
+
+int AbandonedChecks::countRunning()
+{
+    auto* checks = getInstanceWithoutCreating();
+
+    if (checks == nullptr)
+        return 0;
+
+    const juce::ScopedLock sl (checks->lock);
+    int running = 0;
+
+    for (const auto& fetcher : checks->fetchers)
+        if (fetcher->isThreadRunning())
+            ++running;
+
+    return running;
+}
+
+void AbandonedChecks::removeFinished()
+{
+    fetchers.erase (std::remove_if (fetchers.begin(), fetchers.end(),
+                                    [] (const auto& fetcher) { return ! fetcher->isThreadRunning(); }),
+                    fetchers.end());
+}
+
+AbandonedChecks::~AbandonedChecks()
+{
+    // Each destructor cancels its request and waits for its thread.
+    {
+        const juce::ScopedLock sl (lock);
+        fetchers.clear();
+    }
+
+    clearSingletonInstance();
 }
 } // namespace hvupdate

@@ -5,9 +5,26 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace hvupdate
 {
+// The way from a fetcher to its service. The service detaches it when it goes,
+// so a check that ends later posts to no one.
+struct Service::ResultSlot
+{
+    explicit ResultSlot (Service& owner) : service (&owner) {}
+
+    void detach();
+    // Hands the result to the service, when there still is one.
+    void post (const juce::var& feed, const juce::String& error, juce::int64 timeMs);
+
+private:
+    juce::CriticalSection lock;
+    Service* service;
+};
+
 // The worker thread of one update check: downloads the feed, bounds and checks
 // it, records the attempt in "feed.json" and posts the outcome to its service.
 class Service::Fetcher : public juce::Thread
@@ -24,9 +41,13 @@ public:
     static constexpr int checkDeadlineMs = 60000;
 
     explicit Fetcher (Service& owner, int deadlineMs = checkDeadlineMs);
+    // Stops the check and waits for its thread.
     ~Fetcher() override;
 
     void run() override;
+
+    // Tells the check to stop and cancels a request in flight, without waiting.
+    void abandon();
 
 private:
     // Result of one request: a redirect target to follow, or the end of the check.
@@ -42,12 +63,39 @@ private:
     bool shouldStop() const { return threadShouldExit() || expired.load(); }
     void expire();
 
-    Service& owner;
+    const std::shared_ptr<ResultSlot> resultSlot;
     const int deadlineMs;
     juce::CriticalSection streamLock;
     juce::WebInputStream* activeStream = nullptr;
     std::atomic<bool> expired { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Fetcher)
+};
+
+// Checks whose service went while they still ran. Each was told to stop and
+// ends by itself; a finished one is deleted when the next one comes. Those
+// still running when JUCE shuts down (the last plug-in instance or the
+// program goes) are waited for then, so no thread runs the code of an
+// unloaded module.
+class AbandonedChecks : private juce::DeletedAtShutdown
+{
+public:
+    // Takes over a fetcher (told to stop first); deletes it at once when its thread has ended.
+    static void add (std::unique_ptr<Service::Fetcher> fetcher);
+    // Abandoned checks whose thread has not ended yet.
+    static int countRunning();
+
+    ~AbandonedChecks() override;
+
+    JUCE_DECLARE_SINGLETON (AbandonedChecks, false)
+
+private:
+    AbandonedChecks() = default;
+    void removeFinished();
+
+    juce::CriticalSection lock;
+    std::vector<std::unique_ptr<Service::Fetcher>> fetchers;
+
+    JUCE_DECLARE_NON_COPYABLE (AbandonedChecks)
 };
 } // namespace hvupdate

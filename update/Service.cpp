@@ -44,16 +44,20 @@ std::shared_ptr<Service> Service::getShared()
     return created;
 }
 
-Service::Service()
+Service::Service() : resultSlot (std::make_shared<ResultSlot> (*this))
 {
     loadCachedFeed();
 }
 
 Service::~Service()
 {
-    // The fetcher goes first: it may still post a result, which must land
-    // before the rest of the service is torn down.
-    fetcher.reset();
+    // Closing never waits for the network: a check still running is told to
+    // stop and left to end by itself, and its result goes nowhere.
+    resultSlot->detach();
+
+    if (fetcher != nullptr)
+        AbandonedChecks::add (std::move (fetcher));
+
     cancelPendingUpdate();
 }
 

@@ -23,6 +23,7 @@ public:
     };
 
     class Fetcher;
+    struct ResultSlot;
 
     // Checks run at most this often: after a good fetch, and after any attempt.
     static constexpr juce::int64 fetchIntervalMs = 72'000'000;
@@ -77,6 +78,8 @@ private:
     juce::int64 pendingTime = 0;
     bool pendingReady = false;
     std::atomic<bool> checking { false };
+    // Where the fetcher posts; it outlives the service when closing leaves a check running.
+    std::shared_ptr<ResultSlot> resultSlot;
     std::unique_ptr<Fetcher> fetcher;
     juce::ListenerList<Listener> listeners;
 

@@ -5,18 +5,26 @@
 
 namespace hvupdate
 {
-bool UpdateInfo::isValid() const
+namespace
 {
-    if (version.length() > maxVersionLength || name.length() > maxNameLength || date.length() > maxDateLength
-        || notes.size() > maxNotes)
-        return false;
+// Counts no further than it needs to.
+bool exceedsLength (const juce::String& text, int maxLength)
+{
+    auto p = text.getCharPointer();
 
-    for (const auto& note : notes)
-        if (note.length() > maxNoteLength)
+    for (int i = 0; i < maxLength; ++i)
+        if (p.getAndAdvance() == 0)
             return false;
 
+    return ! p.isEmpty();
+}
+} // namespace
+
+bool UpdateInfo::isValid() const
+{
     return product.isNotEmpty()
         && version.isNotEmpty()
+        && ! exceedsLength (version, maxVersionLength)
         && compareVersions (version, "0") == 1
         && isAllowedUrl (url);
 }

@@ -16,19 +16,20 @@ struct UpdateInfo
     juce::StringArray notes;
     bool critical = false;
 
-    // Longest texts an offer may hold, in characters. Real versions, names and
-    // dates are a few dozen at most, and a release note is a line of the card;
-    // an entry beyond them is no offer, so the pill and the card never lay out
-    // megabytes on the message thread. The card shows 6 notes; more are kept
-    // for a taller card, up to a bound.
+    // Longest texts an offer keeps, in characters. A wordy entry is still
+    // offered: parseUpdateInfo keeps the first notes up to the cap and cuts a
+    // longer text, ending it with an ellipsis, so the pill and the card never
+    // lay out megabytes on the message thread. Each bound is above what one
+    // line of the card shows (the card shows 6 notes; more are kept for a
+    // taller card). A version is never cut: it is compared, skipped and shown
+    // whole, so a longer one is no offer.
     static constexpr int maxVersionLength = 32;
     static constexpr int maxNameLength = 64;
-    static constexpr int maxDateLength = 32;
+    static constexpr int maxDateLength = 64;
     static constexpr int maxNoteLength = 300;
     static constexpr int maxNotes = 50;
 
-    // A product, a version above zero, an allowed download link and texts
-    // within their bounds.
+    // A product, a version above zero and within its bound, and an allowed download link.
     bool isValid() const;
 };
 } // namespace hvupdate

@@ -28,6 +28,7 @@ UpdatePill::~UpdatePill()
 void UpdatePill::refresh()
 {
     const bool wasVisible = isVisible();
+    const int oldIdealWidth = getIdealWidth();
     offer = service->getUpdateInfo (productId, currentVersion);
 
     if (offer.isValid())
@@ -39,6 +40,9 @@ void UpdatePill::refresh()
 
     if (isVisible() != wasVisible && onVisibilityChanged)
         onVisibilityChanged();
+
+    if (getIdealWidth() != oldIdealWidth && onIdealWidthChanged)
+        onIdealWidthChanged();
 }
 
 int UpdatePill::getIdealWidth() const

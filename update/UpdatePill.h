@@ -56,6 +56,8 @@ public:
     std::function<void (const UpdateInfo&)> onShowDetails;
     // Called by refresh when the visibility flips.
     std::function<void()> onVisibilityChanged;
+    // Called by refresh when getIdealWidth changes, so the owner can place the pill again.
+    std::function<void()> onIdealWidthChanged;
 
 private:
     juce::String productId;

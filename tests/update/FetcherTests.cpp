@@ -8,6 +8,8 @@
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
+#include <thread>
+
 namespace
 {
 using updatetest::hourMs;
@@ -33,6 +35,23 @@ std::string feedWithExtra (const char* version, const juce::String& extraJson)
     auto text = feedText (version);
     text.insert (1, ("\"extra\": " + extraJson + ", ").toStdString());
     return text;
+}
+
+std::string gzipped (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    {
+        juce::GZIPCompressorOutputStream zip (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+        zip.write (text.data(), text.size());
+    }
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+}
+
+// The product's name written in Latin-1, as a misconfigured server might send it.
+std::string latin1Name (std::string text)
+{
+    const std::string name = "Tarnel Tube";
+    return text.replace (text.find (name), name.size(), "Tarnel R\xf6hre");
 }
 
 LocalHttpServer::Response ok (std::string body)
@@ -63,6 +82,10 @@ const CheckCase checkCases[] = {
     { "JsonArray", "/array", "The update feed could not be read.", "1.1.0" },
     { "SchemaTwo", "/schema2", "The update feed could not be read.", "1.1.0" },
     { "NotJson", "/html", "The update feed could not be read.", "1.1.0" },
+    // Bytes that are no UTF-8 text are refused before they are decoded.
+    { "CompressedBody", "/gzip", "The update feed could not be read.", "1.1.0" },
+    { "InvalidUtf8InAText", "/latin1", "The update feed could not be read.", "1.1.0" },
+    { "InvalidUtf8AfterAZeroByte", "/zero", "The update feed could not be read.", "1.1.0" },
     // "feed.json" holds the feed one level down, so a feed may nest 31 levels.
     { "FeedNestedThirtyOneLevels", "/nested31", "", "1.3.0" },
     { "FeedNestedThirtyTwoLevels", "/nested32", "The update feed could not be read.", "1.1.0" },
@@ -100,6 +123,9 @@ protected:
         server.setRoute ("/array", ok ("[1, 2]"));
         server.setRoute ("/schema2", ok (juce::String (feedText ("1.3.0")).replace ("\"schema\": 1", "\"schema\": 2").toStdString()));
         server.setRoute ("/html", ok ("<html>nope</html>"));
+        server.setRoute ("/gzip", ok (gzipped (feedText ("1.3.0"))));
+        server.setRoute ("/latin1", ok (latin1Name (feedText ("1.3.0"))));
+        server.setRoute ("/zero", ok (feedText ("1.3.0") + std::string (1, '\0') + "\xff"));
         server.setRoute ("/nested31", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30))));
         server.setRoute ("/nested32", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (31))));
         server.setRoute ("/grows", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30, juce::String::repeatedString ("0,", 40000) + "0"))));
@@ -203,13 +229,58 @@ TEST_F (FeedCheck, ClosingDuringAHangingRequestEndsQuietly)
 
     const auto before = juce::Time::getMillisecondCounter();
     service->removeListener (&listener);
-    service.reset(); // the last holder: the fetcher is cancelled and joined here
+    service.reset(); // the last holder: the fetcher is cancelled and left to end
     const auto closingMs = juce::Time::getMillisecondCounter() - before;
 
     EXPECT_LT (closingMs, 3000u);
-    updatetest::pumpUntil ([] { return false; }, 300);
+    ASSERT_TRUE (updatetest::pumpUntil ([] { return hvupdate::AbandonedChecks::countRunning() == 0; }, 20000));
+    updatetest::pumpUntil ([] { return false; }, 100);
     EXPECT_EQ (listener.calls, 0);
     EXPECT_FALSE (feedFile().exists());
+}
+
+// Closing never waits for a check. Here the check has its answer and waits for
+// the update files, which another thread holds until closing has returned; it
+// then ends as a stopped check does, without a write or a post.
+TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
+{
+    auto gate = std::make_shared<juce::WaitableEvent>();
+    auto gated = ok (feedText ("1.3.0"));
+    gated.gate = gate;
+    server.setRoute ("/gated", gated);
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/gated"));
+
+    auto service = hvupdate::Service::getShared();
+    RecordingListener listener;
+    service->addListener (&listener);
+    service->checkIfDue();
+    ASSERT_TRUE (service->isChecking());
+    ASSERT_TRUE (updatetest::pumpUntil ([&] { return server.countRequests ("/gated") > 0; }, 10000));
+
+    juce::WaitableEvent held, release;
+    bool releasedAfterClosing = false;
+    std::thread holder ([&] {
+        const hvupdate::ScopedStateLock stateLock;
+        held.signal();
+        // Only a safety net: were closing to wait for the check, both would wait for ever.
+        releasedAfterClosing = release.wait (5000);
+    });
+    ASSERT_TRUE (held.wait (10000));
+
+    // The answer arrives; the check reads it and waits for the files.
+    gate->signal();
+    updatetest::pumpUntil ([] { return false; }, 300);
+
+    service->removeListener (&listener);
+    service.reset(); // the last holder
+    release.signal();
+    holder.join();
+    EXPECT_TRUE (releasedAfterClosing);
+
+    ASSERT_TRUE (updatetest::pumpUntil ([] { return hvupdate::AbandonedChecks::countRunning() == 0; }, 20000));
+    EXPECT_EQ (listener.calls, 0);
+    EXPECT_EQ (stamp ("attemptedAt"), seededAt);
+    EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, "1.1.0");
 }
 
 // A body trickling in just above curl's speed floor must not hold a check for

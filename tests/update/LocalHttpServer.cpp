@@ -162,6 +162,11 @@ void LocalHttpServer::answer (std::unique_ptr<juce::StreamingSocket> client)
             response = found->second;
     }
 
+    if (response.gate != nullptr)
+        while (! response.gate->wait (50))
+            if (threadShouldExit())
+                return;
+
     if (response.hang)
     {
         hanging.push_back (std::move (client));

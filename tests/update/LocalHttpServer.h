@@ -23,6 +23,7 @@ public:
         std::string body;
         bool hang = false; // accept and read the request, then never answer
         int dripBytesPerSecond = 0; // above 0: the body trickles out at this rate
+        std::shared_ptr<juce::WaitableEvent> gate = nullptr; // when set, the answer waits until it is signalled
     };
 
     LocalHttpServer();

@@ -201,23 +201,39 @@ TEST (FeedRules, OfferTakesThisPlatformsBlockWithAVersionAndASafeLinkAndTidiesIt
     }
 }
 
+// What a wordy entry keeps: the first notes up to the cap, and over-long texts
+// cut with an ellipsis as their last character. A version is never cut: an
+// over-long one is no offer.
 struct TextBoundCase
 {
     const char* label;
     juce::String entry;
     bool valid;
+    juce::String name = "tarneltube";
+    juce::String date = {};
+    juce::StringArray notes = {};
 };
 
-TEST (FeedRules, OfferTextsAreBounded)
+TEST (FeedRules, WordyEntriesAreOfferedWithTheirTextsBounded)
 {
-    const auto text = [] (int length) { return "\"" + juce::String::repeatedString ("x", length) + "\""; };
-    const auto notes = [] (int count, int length) {
+    const juce::String ellipsis = juce::String::charToString (0x2026);
+    const auto x = [] (int length) { return juce::String::repeatedString ("x", length); };
+    const auto quoted = [] (const juce::String& s) { return "\"" + s + "\""; };
+    const auto noteList = [] (int count, int length) {
         juce::StringArray lines;
 
         for (int i = 0; i < count; ++i)
-            lines.add ("\"" + juce::String::repeatedString ("n", length) + "\"");
+            lines.add (juce::String (i) + juce::String::repeatedString ("n", length - juce::String (i).length()));
 
-        return "[" + lines.joinIntoString (", ") + "]";
+        return lines;
+    };
+    const auto jsonArray = [&quoted] (const juce::StringArray& lines) {
+        juce::StringArray quotedLines;
+
+        for (const auto& line : lines)
+            quotedLines.add (quoted (line));
+
+        return "[" + quotedLines.joinIntoString (", ") + "]";
     };
     const auto version = [] (int length) { return "\"1." + juce::String::repeatedString ("0", length - 2) + "\""; };
     const auto entry = [] (const juce::String& field, const juce::String& value, const juce::String& versionText = "\"1.1\"") {
@@ -225,21 +241,38 @@ TEST (FeedRules, OfferTextsAreBounded)
              + "\"@\": {\"version\": " + versionText + ", \"url\": \"https://a.example/x\"}}";
     };
 
+    const juce::String longDate = "Released on the twelfth of November 2026";
+    const juce::String longNote = "Tube Hype: " + juce::String::repeatedString ("a much smoother release, ", 20);
+
     const TextBoundCase cases[] = {
         { "version of 32 characters", entry ({}, {}, version (32)), true },
         { "version of 33 characters", entry ({}, {}, version (33)), false },
         { "version of a million characters", entry ({}, {}, version (1000000)), false },
-        { "name of 64 characters", entry ("name", text (64)), true },
-        { "name of 65 characters", entry ("name", text (65)), false },
-        { "date of 32 characters", entry ("date", text (32)), true },
-        { "date of 33 characters", entry ("date", text (33)), false },
-        { "notes of 300 characters", entry ("notes", notes (3, 300)), true },
-        { "a note of 301 characters", entry ("notes", notes (1, 301)), false },
-        { "a note of a million characters", entry ("notes", notes (1, 1000000)), false },
-        { "50 notes", entry ("notes", notes (50, 10)), true },
-        { "51 notes", entry ("notes", notes (51, 10)), false },
-        // Surrounding spaces are trimmed before the length counts.
-        { "a note of 300 characters with spaces around", entry ("notes", "[\"  " + juce::String::repeatedString ("n", 300) + "  \"]"), true },
+        { "name of 64 characters", entry ("name", quoted (x (64))), true, x (64) },
+        { "name of 65 characters", entry ("name", quoted (x (65))), true, x (63) + ellipsis },
+        { "a long name", entry ("name", quoted ("Tarnel Tube " + juce::String::repeatedString ("Deluxe ", 10))),
+          true, "Tarnel Tube " + juce::String::repeatedString ("Deluxe ", 7) + "De" + ellipsis },
+        { "name is not trimmed", entry ("name", quoted ("  Tarnel Tube ")), true, "  Tarnel Tube " },
+        { "a wordy date", entry ("date", quoted (longDate)), true, "tarneltube", longDate },
+        { "date of 64 characters", entry ("date", quoted (x (64))), true, "tarneltube", x (64) },
+        { "date of 65 characters", entry ("date", quoted (x (65))), true, "tarneltube", x (63) + ellipsis },
+        { "50 notes of 300 characters", entry ("notes", jsonArray (noteList (50, 300))), true, "tarneltube", {},
+          noteList (50, 300) },
+        { "60 notes: the first 50", entry ("notes", jsonArray (noteList (60, 10))), true, "tarneltube", {},
+          noteList (50, 10) },
+        { "empty notes do not count", entry ("notes", "[\"\", \" \"" + jsonArray (noteList (60, 10)).replaceFirstOccurrenceOf ("[", ", ")),
+          true, "tarneltube", {}, noteList (50, 10) },
+        { "a long note", entry ("notes", jsonArray ({ longNote })), true, "tarneltube", {},
+          { longNote.substring (0, 299).trimEnd() + ellipsis } },
+        { "a note of 301 characters", entry ("notes", jsonArray ({ x (301) })), true, "tarneltube", {},
+          { x (299) + ellipsis } },
+        // Surrounding spaces are trimmed before the length counts, also when they are many.
+        { "a note of 300 characters with spaces around", entry ("notes", jsonArray ({ "  " + x (300) + "  " })), true,
+          "tarneltube", {}, { x (300) } },
+        { "a short note before a thousand spaces", entry ("notes", jsonArray ({ "  Fix" + juce::String::repeatedString (" ", 1000) })),
+          true, "tarneltube", {}, { "Fix" } },
+        { "a note cut among spaces", entry ("notes", jsonArray ({ "Fix" + juce::String::repeatedString (" ", 400) + "more" })),
+          true, "tarneltube", {}, { "Fix" + ellipsis } },
     };
 
     for (const auto& c : cases)
@@ -248,7 +281,43 @@ TEST (FeedRules, OfferTextsAreBounded)
         const auto offer = hvupdate::parseUpdateInfo (feedWithEntry (c.entry.toRawUTF8()), "tarneltube", hvupdate::getPlatformKey());
         EXPECT_EQ (offer.isValid(), c.valid);
         EXPECT_EQ (offer.version.isEmpty(), ! c.valid);
+
+        if (! c.valid)
+            continue;
+
+        EXPECT_EQ (offer.name, c.name);
+        EXPECT_EQ (offer.date, c.date);
+        EXPECT_EQ (offer.notes, c.notes);
     }
+}
+
+// Sizes only a hostile feed has: the offer is made from the first notes and the
+// first characters, without copying the rest.
+TEST (FeedRules, HostileSizesGiveABoundedOffer)
+{
+    const juce::String ellipsis = juce::String::charToString (0x2026);
+    const auto megabyte = juce::String::repeatedString ("m", 1 << 20);
+
+    juce::Array<juce::var> notes;
+    notes.resize (1000000);
+    notes.fill (juce::var (megabyte));
+
+    auto feed = feedWithEntry (R"({"@": {"version": "1.1", "url": "https://a.example/x"}})");
+    auto* entry = feed["products"]["tarneltube"].getDynamicObject();
+    ASSERT_NE (entry, nullptr);
+    entry->setProperty ("name", megabyte);
+    entry->setProperty ("date", megabyte);
+    entry->setProperty ("notes", notes);
+
+    const auto offer = hvupdate::parseUpdateInfo (feed, "tarneltube", hvupdate::getPlatformKey());
+    ASSERT_TRUE (offer.isValid());
+    EXPECT_EQ (offer.version, "1.1");
+    EXPECT_EQ (offer.name, megabyte.substring (0, 63) + ellipsis);
+    EXPECT_EQ (offer.date, megabyte.substring (0, 63) + ellipsis);
+    ASSERT_EQ (offer.notes.size(), 50);
+
+    for (const auto& note : offer.notes)
+        EXPECT_EQ (note, megabyte.substring (0, 299) + ellipsis);
 }
 
 TEST (FeedRules, OfferNeedsProductAndValidFeed)

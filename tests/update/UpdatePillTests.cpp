@@ -41,13 +41,26 @@ protected:
     }
 
     // A feed fetched just now, so no check is due and the cache answers.
-    void cacheFeed (const juce::String& version)
+    void cacheFeed (const juce::String& version) { cacheFeedText (feedText (version)); }
+
+    // A feed fetched ageMs ago; a check is due once that is 20 hours.
+    void cacheFeedText (const juce::String& text, juce::int64 ageMs = 0)
     {
         juce::var record (new juce::DynamicObject());
-        record.getDynamicObject()->setProperty ("fetchedAt", updatetest::nowMs());
-        record.getDynamicObject()->setProperty ("attemptedAt", updatetest::nowMs());
-        record.getDynamicObject()->setProperty ("feed", updatetest::parseJson (feedText (version)));
+        record.getDynamicObject()->setProperty ("fetchedAt", updatetest::nowMs() - ageMs);
+        record.getDynamicObject()->setProperty ("attemptedAt", updatetest::nowMs() - ageMs);
+        record.getDynamicObject()->setProperty ("feed", updatetest::parseJson (text));
         hvupdate::writeJsonFile (feedFile(), record);
+    }
+
+    // Serves a feed offering the version at the feed address.
+    void serve (updatetest::LocalHttpServer& server, const juce::String& version)
+    {
+        updatetest::LocalHttpServer::Response response;
+        response.headers.push_back ({ "Content-Type", "application/json" });
+        response.body = feedText (version).toStdString();
+        server.setRoute ("/updates.json", response);
+        updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/updates.json"));
     }
 
     static hvupdate::UpdatePill* findPill (juce::Component& editor)
@@ -251,6 +264,103 @@ TEST_F (UpdatePillTest, DeletingTheEditorDeletesAnOpenCard)
         EXPECT_EQ (card.getComponent(), nullptr);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     }
+}
+
+// A check that lands after the editor opened may change the pill's width; the
+// pill is placed again at once, not at the next resize of the window.
+TEST_F (UpdatePillTest, PlacedAgainWhenACheckLandsAfterTheEditorOpened)
+{
+    struct Case
+    {
+        const char* what;
+        const char* cached; // offered before the check, nullptr: nothing cached
+    };
+
+    const juce::String longVersion = "2026.11.12.4711-beta.1234567";
+
+    for (const auto c : { Case { "hidden until the check", nullptr }, Case { "shown before the check", "1.2.0" } })
+    {
+        SCOPED_TRACE (c.what);
+        feedFile().deleteFile();
+
+        if (c.cached != nullptr)
+            cacheFeedText (feedText (c.cached), 21 * updatetest::hourMs);
+
+        updatetest::LocalHttpServer server;
+        ASSERT_TRUE (server.isListening());
+        serve (server, longVersion);
+
+        KitTestEditor editor (processor);
+        auto* pill = findPill (editor);
+        ASSERT_NE (pill, nullptr);
+        EXPECT_EQ (pill->isVisible(), c.cached != nullptr);
+        ASSERT_TRUE (updatetest::pumpUntil ([pill, &longVersion] { return pill->getOffer().version == longVersion; }, 20000));
+
+        EXPECT_TRUE (pill->isVisible());
+        EXPECT_GT (pill->getIdealWidth(), 92);
+        EXPECT_EQ (pill->getBounds(), HxEditorBase::updatePillBounds (editor.getRack(), pill->getIdealWidth()));
+    }
+}
+
+// The card covers the whole window and stays centred when the window is resized while it is open.
+TEST_F (UpdatePillTest, OpenCardFollowsTheWindowsSize)
+{
+    cacheFeed ("1.2.0");
+    KitTestEditor editor (processor);
+    auto* pill = findPill (editor);
+    ASSERT_NE (pill, nullptr);
+    pill->openDetails();
+    auto* card = pill->getDetailsPanel();
+    ASSERT_NE (card, nullptr);
+
+    struct Size
+    {
+        int width, height;
+    };
+
+    for (const auto size : { Size { 1800, 840 }, Size { 720, 336 }, Size { 1200, 560 } })
+    {
+        SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+        editor.setSize (size.width, size.height);
+        EXPECT_EQ (card->getBounds(), editor.getLocalBounds());
+        EXPECT_EQ (card->getCardBounds().getCentre(), editor.getLocalBounds().getCentre());
+    }
+
+    // What is painted follows too: the dimmed area reaches the far corner.
+    editor.setSize (1800, 840);
+    juce::Image image (juce::Image::ARGB, 1800, 840, false);
+    image.clear (image.getBounds(), juce::Colours::white);
+    {
+        juce::Graphics g (image);
+        card->paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (image.getPixelAt (1795, 835).getARGB(), 0xff8c8c8cu); // white under black at alpha 115
+}
+
+// A wordy release is offered: the pill shows, and the card holds the notes up to the cap.
+TEST_F (UpdatePillTest, WordyOfferShowsThePillAndTheCard)
+{
+    juce::StringArray notes;
+
+    for (int i = 1; i <= 60; ++i)
+        notes.add ("\"Note " + juce::String (i) + "\"");
+
+    cacheFeedText (feedText ("1.2.0")
+                       .replace ("\"2026-11-02\"", "\"Released on the twelfth of November 2026\"")
+                       .replace ("[\"Warmer 12AU7 model\", \"Lower CPU use\"]", "[" + notes.joinIntoString (", ") + "]"));
+
+    KitTestEditor editor (processor);
+    auto* pill = findPill (editor);
+    ASSERT_NE (pill, nullptr);
+    EXPECT_TRUE (pill->isVisible());
+
+    pill->openDetails();
+    auto* card = pill->getDetailsPanel();
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->getSubtitle().endsWith ("released Released on the twelfth of November 2026"));
+    EXPECT_EQ (card->getNoteLines().size(), hvupdate::UpdateInfo::maxNotes);
+    EXPECT_EQ (card->getNoteLines()[0], "Note 1");
+    EXPECT_EQ (card->getVisibleLines(), 6);
 }
 
 TEST_F (UpdatePillTest, LateDismissOfAReplacedCardKeepsTheNewOne)

@@ -5,6 +5,9 @@
 //   scale:   window width / 1200, e.g. 0.6, 1.0, 1.5
 //   options: --card          open the update details card over the editor first
 //            --offer         cache a feed offering 1.2.0 first, so the update pill shows
+//            --wordy         cache a wordy feed (long version, name, date and notes, 60 notes) and open
+//                            the card from the pill
+//            --resize S      resize the window to scale S after opening the card
 //            --pixels N      render at N physical pixels per logical pixel (default 1)
 //   tarnel:  --off           "Power" switched off
 //            --source-open   the source panel opened on DRUMS
@@ -19,6 +22,7 @@
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
 #include "update/UpdateFiles.h"
+#include "update/UpdatePill.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,14 +66,30 @@ std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what
 }
 
 // A feed fetched just now, so the pill's service answers from it without a check.
-void cacheSampleOffer()
+void cacheSampleOffer (bool wordy = false)
 {
     auto* block = new juce::DynamicObject();
-    block->setProperty ("version", "1.2.0");
+    block->setProperty ("version", wordy ? "2026.11.12.4711-beta.1234567" : "1.2.0");
     block->setProperty ("url", "https://halvern.example/dl/tarneltube-1.2.0.zip");
 
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("name", "Tarnel Tube");
+
+    if (wordy)
+    {
+        entry->setProperty ("name", "Tarnel Tube Studio Edition with the Vintage Tube Collection and Extras");
+        entry->setProperty ("date", "Released on the twelfth of November 2026");
+        juce::Array<juce::var> notes;
+        notes.add ("A much warmer 12AU7 model with a softer knee, so bass and vocals keep their body when "
+                   "Saturation is turned up past the middle and Tube Hype pumps the mix harder than before");
+        notes.add ("Lower CPU use at 96 kHz");
+
+        for (int i = 3; i <= 60; ++i)
+            notes.add ("Note " + juce::String (i));
+
+        entry->setProperty ("notes", notes);
+    }
+
     entry->setProperty (juce::Identifier (hvupdate::getPlatformKey()), juce::var (block));
 
     auto* products = new juce::DynamicObject();
@@ -86,6 +106,18 @@ void cacheSampleOffer()
     record->setProperty ("feed", juce::var (feed));
 
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
+}
+
+hvupdate::UpdatePill* findPill (juce::Component& component)
+{
+    if (auto* pill = dynamic_cast<hvupdate::UpdatePill*> (&component))
+        return pill;
+
+    for (auto* child : component.getChildren())
+        if (auto* pill = findPill (*child))
+            return pill;
+
+    return nullptr;
 }
 
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
@@ -115,12 +147,12 @@ int run (const juce::StringArray& args)
     if (args.size() < 3)
     {
         std::cerr << "usage: tt_render <tarnel|kit-dark|kit-light|kit-compact|kit-slots|kit-raised> <scale> <out.png>"
-                     " [--card] [--offer] [--pixels N] [--off] [--source-open] [--audio] [--about]\n";
+                     " [--card] [--offer] [--wordy] [--resize S] [--pixels N] [--off] [--source-open] [--audio] [--about]\n";
         return 2;
     }
 
-    if (args.contains ("--offer"))
-        cacheSampleOffer();
+    if (args.contains ("--offer") || args.contains ("--wordy"))
+        cacheSampleOffer (args.contains ("--wordy"));
 
     if (args.contains ("--source-open"))
         ::setenv ("TN_SNAPSHOT_OPEN", "1", 1);
@@ -160,6 +192,16 @@ int run (const juce::StringArray& args)
 
     if (args.contains ("--card"))
         card = openDetailsCardForPreview (*editor);
+
+    if (args.contains ("--wordy"))
+        if (auto* pill = findPill (*editor))
+            pill->openDetails();
+
+    if (const int resizeIndex = args.indexOf ("--resize"); resizeIndex > 0)
+    {
+        const double resized = args[resizeIndex + 1].getDoubleValue();
+        editor->setSize (juce::roundToInt (1200.0 * resized), juce::roundToInt (560.0 * resized));
+    }
 
     // Long enough for the power look to follow and the needles to settle.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (product ? 700 : 50);
