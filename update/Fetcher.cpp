@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace hvupdate
 {
@@ -15,6 +16,8 @@ namespace
 {
 constexpr const char* requestHeaders = "Accept: application/json\r\nCache-Control: no-cache\r\n";
 constexpr int stopWaitMs = 10000;
+// How often a check waiting for its record to land looks whether it was stopped.
+constexpr int recordWaitTurnMs = 50;
 
 bool isRedirectStatus (int status)
 {
@@ -31,9 +34,6 @@ juce::String statusText (int status)
     return "The update server answered " + juce::String (status) + ".";
 }
 
-// Records a finished check in "feed.json" (the caller holds the lock). A feed
-// too large to keep there counts as too large: only the attempt is recorded,
-// so the next start does not check again at once.
 // Calls onExpiry once the time is up, unless it is destroyed before.
 class Deadline : private juce::Thread
 {
@@ -63,6 +63,9 @@ private:
     juce::WaitableEvent done;
 };
 
+// Records a finished check in "feed.json" (the caller holds the lock). A feed
+// too large to keep there counts as too large: only the attempt is recorded,
+// so the next start does not check again at once.
 void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, juce::String& error)
 {
     auto record = readJsonFile (feedFile);
@@ -87,6 +90,15 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 
     writeJsonFile (feedFile, record);
 }
+
+// A check's outcome, filled in by the writer (a feed too large to keep turns
+// into an error there).
+struct CheckRecord
+{
+    juce::var feed;
+    juce::String error;
+    juce::WaitableEvent done;
+};
 } // namespace
 
 Service::Fetcher::Fetcher (Service& service, int deadline)
@@ -171,17 +183,23 @@ void Service::Fetcher::run()
             error = "The update feed could not be read.";
     }
 
-    {
-        const ScopedStateLock stateLock;
-        const auto feedFile = getFeedFile();
+    // The attempt is recorded once the lock is free, however long another
+    // process holds it, and only then handed over: whoever next reads
+    // "feed.json" sees it. The record stays queued if this check is stopped.
+    auto record = std::make_shared<CheckRecord>();
+    record->feed = std::move (feed);
+    record->error = error;
 
-        // Unguarded, this write could undo another process's; the attempt then
-        // goes unrecorded and the next start checks again.
-        if (stateLock.isHeld())
-            recordCheck (feedFile, now, feed, error);
-    }
+    queueLockedWrite ([record, feedFile = getFeedFile(), now] {
+        recordCheck (feedFile, now, record->feed, record->error);
+        record->done.signal();
+    });
 
-    owner.postResult (feed, error, now);
+    while (! record->done.wait (recordWaitTurnMs))
+        if (threadShouldExit())
+            return;
+
+    owner.postResult (record->feed, record->error, now);
 }
 
 Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body)

@@ -274,6 +274,7 @@ TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
         ASSERT_TRUE (updatetest::setFileText (stateFile(), c.before));
 
         hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+        ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
 
         EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), c.after)
             << (c.before != nullptr ? c.before : "(no file)");
@@ -296,7 +297,8 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
     ASSERT_EQ (stateFile().getSize(), 2 * 1024 * 1024);
     ASSERT_FALSE (hvupdate::Service::isEnabled());
 
-    EXPECT_FALSE (hvupdate::Service::setSkipped ("otherproduct", "2.0"));
+    hvupdate::Service::setSkipped ("otherproduct", "2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
 
     EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
     EXPECT_FALSE (hvupdate::Service::isEnabled());
@@ -313,7 +315,8 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
 
     // The skip that could not be written is written at the next try.
     ASSERT_TRUE (stateFile().replaceWithText ("{}"));
-    EXPECT_TRUE (hvupdate::Service::setSkipped ("tarneltube", "1.3.0"));
+    hvupdate::Service::setSkipped ("tarneltube", "1.3.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
     EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true),
                R"({"skipped": {"otherproduct": "2.0", "tarneltube": "1.3.0"}})");
 }
