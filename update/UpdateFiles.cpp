@@ -56,6 +56,34 @@ std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
     return lock;
 }
 
+// The hidden temporary files that writeJsonFile makes for the two files:
+// ".state_temp<hex>.json", with "<n>" or "_<n>" added when a name was taken.
+// Nothing else in the folder matches.
+bool isTemporaryFileName (const juce::String& name)
+{
+    for (const char* target : { "state", "feed" })
+    {
+        const auto prefix = "." + juce::String (target) + "_temp";
+
+        if (name.startsWith (prefix) && name.endsWith (".json"))
+        {
+            const auto middle = name.substring (prefix.length(), name.length() - 5);
+            return middle.isNotEmpty() && middle.containsOnly ("0123456789abcdef_");
+        }
+    }
+
+    return false;
+}
+
+// Only while the lock is held: every process writes under it, and in this
+// process only the writer writes, so no temporary file is being written now.
+void removeLeftTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*_temp*.json"))
+        if (isTemporaryFileName (file.getFileName()))
+            file.deleteFile();
+}
+
 struct QueuedWrite
 {
     juce::File folder;
@@ -175,6 +203,8 @@ private:
     // Everything queued for this lock meanwhile goes in the same turn, in order.
     void runWhileHeld (const std::shared_ptr<juce::InterProcessLock>& lock)
     {
+        juce::File tidied;
+
         for (;;)
         {
             QueuedWrite item;
@@ -187,6 +217,12 @@ private:
 
                 item = std::move (queue.front());
                 queue.pop_front();
+            }
+
+            if (item.folder != tidied)
+            {
+                removeLeftTemporaryFiles (item.folder);
+                tidied = item.folder;
             }
 
             item.write();

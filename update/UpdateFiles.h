@@ -44,7 +44,9 @@ private:
 // returns at once; the update files' writer thread runs `write` as soon as it
 // holds the lock of the current update folder, waiting for it as long as it
 // takes, so the editor never waits on another process. Writes run one at a
-// time in the order they were queued, from whichever thread.
+// time in the order they were queued, from whichever thread. While it holds
+// the lock the writer also removes temporary files that a process killed in
+// the middle of a write left behind.
 // When the process exits or the plug-in is unloaded, writes still waiting get
 // shutdownWaitMs to land; then the ones whose lock is still held elsewhere
 // are dropped, so quitting never hangs on another process.

@@ -132,6 +132,9 @@ TEST_F (SkipProcesses, ALockHeldForAnotherFolderDoesNotBlock)
 TEST_F (SkipProcesses, ASkipMadeWhileAnotherProcessHoldsTheLockLandsOnceItIsFree)
 {
     ASSERT_TRUE (stateFile().replaceWithText (R"({"enabled": false})"));
+    // Left by a program killed while writing; not touched while another process holds the lock.
+    const auto leftOver = dir.getChildFile (".state_temp5eed.json");
+    ASSERT_TRUE (leftOver.replaceWithText (R"({"skipped": {"tarneltube": "0.9)"));
     auto holder = holdLock (dir);
     ASSERT_NE (holder, nullptr);
 
@@ -143,6 +146,7 @@ TEST_F (SkipProcesses, ASkipMadeWhileAnotherProcessHoldsTheLockLandsOnceItIsFree
     EXPECT_FALSE (hvupdate::Service::isEnabled()) << "reads go ahead";
     EXPECT_FALSE (hvupdate::waitForQueuedWrites (0)) << "written without the lock";
     EXPECT_EQ (stateFile().loadFileAsString(), R"({"enabled": false})");
+    EXPECT_TRUE (leftOver.exists());
 
     holder->kill();
     ASSERT_TRUE (holder->waitForProcessToFinish (10000));
@@ -150,6 +154,7 @@ TEST_F (SkipProcesses, ASkipMadeWhileAnotherProcessHoldsTheLockLandsOnceItIsFree
     EXPECT_TRUE (sleepUntil ([this] { return skippedVersion().isNotEmpty(); }, 30000)) << "the skip never reached the file";
     EXPECT_EQ (skippedVersion(), "1.2.0") << "the later skip wins";
     EXPECT_FALSE (static_cast<bool> (hvupdate::readJsonFile (stateFile()).getProperty ("enabled", true)));
+    EXPECT_FALSE (leftOver.exists());
 }
 
 // A program that quits while its skip still waits for another process's lock
