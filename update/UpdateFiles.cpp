@@ -18,8 +18,8 @@ constexpr juce::int64 maxReadableFileBytes = 2 * 1024 * 1024;
 constexpr size_t writeBufferBytes = 16384;
 
 // The writer waits for the lock in short turns: a read on the message thread
-// goes through the same lock object and must not be held up for long, and
-// between turns the writer notices a shutdown.
+// waits for the same lock and must not be held up for long, and between turns
+// the writer notices a shutdown.
 constexpr int lockTurnMs = 50;
 constexpr int lockPauseMs = 10;
 // After the shutdown wait, how long the writer's thread gets to let go.
@@ -27,10 +27,13 @@ constexpr int writerStopMs = 1000;
 
 // Two InterProcessLock objects of one name in one process release each other's
 // lock, and one object lets every thread of its process in at once; hence one
-// object for the process and a mutex in front of it.
+// object for the process and a mutex in front of it. The mutex also keeps the
+// lock with one thread at a time, which Windows needs: its mutex belongs to
+// the thread that took it, and only that thread can give it back. Never
+// destroyed, as the writer's thread may still use it while the process ends.
 juce::CriticalSection& threadMutex()
 {
-    static juce::CriticalSection mutex;
+    static auto& mutex = *new juce::CriticalSection();
     return mutex;
 }
 
@@ -184,20 +187,28 @@ private:
 
             runWhileHeld (lock);
             lock->exit();
+            threadMutex().exit();
         }
     }
 
+    // On success the caller holds threadMutex as well as the lock. Between
+    // turns it holds neither, so a read on another thread can go ahead.
     bool enter (juce::InterProcessLock& lock)
     {
-        while (! lock.enter (lockTurnMs))
+        for (;;)
         {
+            threadMutex().enter();
+
+            if (lock.enter (lockTurnMs))
+                return true;
+
+            threadMutex().exit();
+
             if (stopping.load())
                 return false;
 
             juce::Thread::sleep (lockPauseMs);
         }
-
-        return true;
     }
 
     // Everything queued for this lock meanwhile goes in the same turn, in order.
