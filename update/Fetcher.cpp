@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace hvupdate
 {
@@ -17,6 +18,8 @@ namespace
 {
 constexpr const char* requestHeaders = "Accept: application/json\r\nCache-Control: no-cache\r\n";
 constexpr int stopWaitMs = 10000;
+// How often a check waiting for its record to land looks whether it was stopped.
+constexpr int recordWaitTurnMs = 50;
 
 bool isRedirectStatus (int status)
 {
@@ -110,6 +113,15 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 
     writeJsonFile (feedFile, record);
 }
+
+// A check's outcome, filled in by the writer (a feed too large to keep turns
+// into an error there).
+struct CheckRecord
+{
+    juce::var feed;
+    juce::String error;
+    juce::WaitableEvent done;
+};
 } // namespace
 
 void Service::ResultSlot::detach()
@@ -214,22 +226,23 @@ void Service::Fetcher::run()
             error = "The update feed could not be read.";
     }
 
-    {
-        const ScopedStateLock stateLock;
+    // The attempt is recorded once the lock is free, however long another
+    // process holds it, and only then handed over: whoever next reads
+    // "feed.json" sees it. The record stays queued if this check is stopped.
+    auto record = std::make_shared<CheckRecord>();
+    record->feed = std::move (feed);
+    record->error = error;
 
-        // A check stopped while it waited for the files ends as any stopped check.
+    queueLockedWrite ([record, feedFile = getFeedFile(), now] {
+        recordCheck (feedFile, now, record->feed, record->error);
+        record->done.signal();
+    });
+
+    while (! record->done.wait (recordWaitTurnMs))
         if (threadShouldExit())
             return;
 
-        const auto feedFile = getFeedFile();
-
-        // Unguarded, this write could undo another process's; the attempt then
-        // goes unrecorded and the next start checks again.
-        if (stateLock.isHeld())
-            recordCheck (feedFile, now, feed, error);
-    }
-
-    resultSlot->post (feed, error, now);
+    resultSlot->post (record->feed, record->error, now);
 }
 
 Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body)

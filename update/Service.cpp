@@ -91,7 +91,7 @@ void Service::loadCachedFeed()
 
 void Service::checkIfDue()
 {
-    savePendingSkips();
+    queuePendingSkips();
     loadCachedFeed();
 
     if (checking.load() || ! isEnabled())

@@ -52,9 +52,9 @@ public:
     // The user's choices in "state.json".
     static bool isEnabled();
     static bool isSkipped (const juce::String& productId, const juce::String& offeredVersion);
-    // False when the choice could not be written to "state.json" yet; it then
-    // holds in this process and is written at the next skip or check.
-    static bool setSkipped (const juce::String& productId, const juce::String& version);
+    // Counts at once in this process and reaches "state.json" as soon as no
+    // other process holds the update files' lock; never waits for it.
+    static void setSkipped (const juce::String& productId, const juce::String& version);
 
     // Called once per check by the fetcher thread.
     void postResult (const juce::var& feed, const juce::String& error, juce::int64 timeMs);
@@ -62,8 +62,8 @@ public:
 private:
     Service();
 
-    // Writes skips that could not be written when they were chosen.
-    static bool savePendingSkips();
+    // Queues a write of the skips not yet in "state.json", if any.
+    static void queuePendingSkips();
 
     void handleAsyncUpdate() override;
     void loadCachedFeed();

@@ -5,24 +5,61 @@
 #include "update/Version.h"
 
 #include <map>
+#include <memory>
 
 namespace hvupdate
 {
 namespace
 {
-// Skips the user chose that could not be written yet (the lock was held too
-// long elsewhere, or the write failed). They count as skipped in this process
-// and are written at the next try: the next skip or the next check.
+// Skips the user chose that are not in "state.json" yet: waiting for the lock,
+// or their write failed. They count as skipped in this process at once; a
+// failed one is written again with the next skip or the next check. Shared
+// with the queued writes, which may outlive this file's other static objects.
 struct PendingSkips
 {
     juce::CriticalSection lock;
     std::map<juce::String, juce::String> versions;
 };
 
-PendingSkips& pendingSkips()
+const std::shared_ptr<PendingSkips>& pendingSkips()
 {
-    static PendingSkips pending;
+    static const auto pending = std::make_shared<PendingSkips>();
     return pending;
+}
+
+// On the writer's thread, with the lock held. Writes every pending skip as it
+// stands now, so the latest choice for a product is the one written.
+void writePendingSkips (PendingSkips& pending, const juce::File& stateFile)
+{
+    std::map<juce::String, juce::String> toSave;
+
+    {
+        const juce::ScopedLock sl (pending.lock);
+        toSave = pending.versions;
+    }
+
+    if (toSave.empty())
+        return;
+
+    auto state = readJsonFile (stateFile);
+
+    if (! isJsonObject (state))
+        state = new juce::DynamicObject();
+
+    auto skipped = getOrCreateObjectProperty (*state.getDynamicObject(), "skipped");
+
+    for (const auto& [product, version] : toSave)
+        skipped.getDynamicObject()->setProperty (juce::Identifier (product), version);
+
+    if (! writeJsonFile (stateFile, state))
+        return;
+
+    // A choice made again meanwhile is written by its own queued write.
+    const juce::ScopedLock sl (pending.lock);
+
+    for (const auto& [product, version] : toSave)
+        if (const auto found = pending.versions.find (product); found != pending.versions.end() && found->second == version)
+            pending.versions.erase (found);
 }
 } // namespace
 
@@ -37,7 +74,7 @@ bool Service::isSkipped (const juce::String& productId, const juce::String& offe
         return false;
 
     {
-        auto& pending = pendingSkips();
+        auto& pending = *pendingSkips();
         const juce::ScopedLock sl (pending.lock);
 
         if (const auto found = pending.versions.find (productId); found != pending.versions.end()
@@ -52,61 +89,31 @@ bool Service::isSkipped (const juce::String& productId, const juce::String& offe
     return recorded.isNotEmpty() && compareVersions (recorded, offeredVersion) >= 0;
 }
 
-bool Service::setSkipped (const juce::String& productId, const juce::String& version)
+void Service::setSkipped (const juce::String& productId, const juce::String& version)
 {
     if (productId.isEmpty())
-        return false;
+        return;
 
     {
-        auto& pending = pendingSkips();
+        auto& pending = *pendingSkips();
         const juce::ScopedLock sl (pending.lock);
         pending.versions[productId] = version;
     }
 
-    return savePendingSkips();
+    queuePendingSkips();
 }
 
-bool Service::savePendingSkips()
+void Service::queuePendingSkips()
 {
-    auto& pending = pendingSkips();
-    std::map<juce::String, juce::String> toSave;
+    const auto& pending = pendingSkips();
 
     {
-        const juce::ScopedLock sl (pending.lock);
+        const juce::ScopedLock sl (pending->lock);
 
-        if (pending.versions.empty())
-            return true;
-
-        toSave = pending.versions;
+        if (pending->versions.empty())
+            return;
     }
 
-    const ScopedStateLock stateLock;
-
-    // Without the lock another process's read-modify-write could undo ours.
-    if (! stateLock.isHeld())
-        return false;
-
-    const auto stateFile = getStateFile();
-    auto state = readJsonFile (stateFile);
-
-    if (! isJsonObject (state))
-        state = new juce::DynamicObject();
-
-    auto skipped = getOrCreateObjectProperty (*state.getDynamicObject(), "skipped");
-
-    for (const auto& [product, version] : toSave)
-        skipped.getDynamicObject()->setProperty (juce::Identifier (product), version);
-
-    if (! writeJsonFile (stateFile, state))
-        return false;
-
-    // A choice made again meanwhile stays for the next try.
-    const juce::ScopedLock sl (pending.lock);
-
-    for (const auto& [product, version] : toSave)
-        if (const auto found = pending.versions.find (product); found != pending.versions.end() && found->second == version)
-            pending.versions.erase (found);
-
-    return true;
+    queueLockedWrite ([pending, stateFile = getStateFile()] { writePendingSkips (*pending, stateFile); });
 }
 } // namespace hvupdate

@@ -5,6 +5,8 @@
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
 
+#include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -15,13 +17,256 @@ namespace
 constexpr juce::int64 maxReadableFileBytes = 2 * 1024 * 1024;
 constexpr size_t writeBufferBytes = 16384;
 
+// The writer waits for the lock in short turns: a read on the message thread
+// waits for the same lock and must not be held up for long, and between turns
+// the writer notices a shutdown.
+constexpr int lockTurnMs = 50;
+constexpr int lockPauseMs = 10;
+// After the shutdown wait, how long the writer's thread gets to let go.
+constexpr int writerStopMs = 1000;
+
 // Two InterProcessLock objects of one name in one process release each other's
 // lock, and one object lets every thread of its process in at once; hence one
-// object for the process and a mutex in front of it.
+// object for the process and a mutex in front of it. The mutex also keeps the
+// lock with one thread at a time, which Windows needs: its mutex belongs to
+// the thread that took it, and only that thread can give it back. Never
+// destroyed, as the writer's thread may still use it while the process ends.
 juce::CriticalSection& threadMutex()
 {
-    static juce::CriticalSection mutex;
+    static auto& mutex = *new juce::CriticalSection();
     return mutex;
+}
+
+// The lock of a folder's files: a path is taken as the lock file itself. The
+// folder can only change when HALVERN_UPDATE_DIR does, so there is one object
+// per folder. Shared, so that queued writes keep it for as long as they need it.
+std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
+{
+    constexpr const char* lockName = "HalvernUpdatesState";
+
+    const auto name = platform::namedLockIsPerUser ? juce::String (lockName)
+                                                   : folder.getChildFile ("." + juce::String (lockName)).getFullPathName();
+
+    static juce::CriticalSection mapLock;
+    static std::map<juce::String, std::shared_ptr<juce::InterProcessLock>> locks;
+
+    const juce::ScopedLock sl (mapLock);
+    auto& lock = locks[name];
+
+    if (lock == nullptr)
+        lock = std::make_shared<juce::InterProcessLock> (name);
+
+    return lock;
+}
+
+// The hidden temporary files that writeJsonFile makes for the two files:
+// ".state_temp<hex>.json", with "<n>" or "_<n>" added when a name was taken.
+// Nothing else in the folder matches.
+bool isTemporaryFileName (const juce::String& name)
+{
+    for (const char* target : { "state", "feed" })
+    {
+        const auto prefix = "." + juce::String (target) + "_temp";
+
+        if (name.startsWith (prefix) && name.endsWith (".json"))
+        {
+            const auto middle = name.substring (prefix.length(), name.length() - 5);
+            return middle.isNotEmpty() && middle.containsOnly ("0123456789abcdef_");
+        }
+    }
+
+    return false;
+}
+
+// Only while the lock is held: every process writes under it, and in this
+// process only the writer writes, so no temporary file is being written now.
+void removeLeftTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*_temp*.json"))
+        if (isTemporaryFileName (file.getFileName()))
+            file.deleteFile();
+}
+
+struct QueuedWrite
+{
+    juce::File folder;
+    std::shared_ptr<juce::InterProcessLock> lock;
+    std::function<void()> write;
+};
+
+// One queue for the process, so writes land in the order they were made. Its
+// thread runs only while writes wait; the next write starts it again.
+class Writer
+{
+public:
+    Writer() { idle.signal(); }
+
+    ~Writer() { jassert (! worker.isThreadRunning()); }
+
+    void add (QueuedWrite item)
+    {
+        {
+            const juce::ScopedLock sl (queueLock);
+
+            if (stopping.load())
+                return;
+
+            queue.push_back (std::move (item));
+
+            if (draining)
+                return;
+
+            draining = true;
+            idle.reset();
+        }
+
+        start();
+    }
+
+    bool waitUntilIdle (int timeoutMs) { return idle.wait (timeoutMs); }
+
+    // Lets waiting writes land for shutdownWaitMs, then drops those whose lock
+    // is still held elsewhere. False when the thread has still not ended.
+    bool shutDown()
+    {
+        const bool landed = idle.wait (shutdownWaitMs);
+        stopping.store (true);
+
+        if (! landed)
+            idle.wait (writerStopMs);
+
+        return worker.waitForThreadToExit (writerStopMs);
+    }
+
+private:
+    struct Worker : public juce::Thread
+    {
+        explicit Worker (Writer& w) : juce::Thread ("Halvern update writer"), writer (w) {}
+        void run() override { writer.drain(); }
+        Writer& writer;
+    };
+
+    void start()
+    {
+        const juce::ScopedLock sl (startLock);
+
+        // The previous run has already given the queue up and is only returning.
+        worker.waitForThreadToExit (-1);
+
+        if (worker.startThread (juce::Thread::Priority::normal))
+            return;
+
+        // The writes stay queued, and the next one tries to start the thread again.
+        const juce::ScopedLock ql (queueLock);
+        draining = false;
+    }
+
+    void drain()
+    {
+        for (;;)
+        {
+            std::shared_ptr<juce::InterProcessLock> lock;
+            std::deque<QueuedWrite> dropped;
+
+            {
+                const juce::ScopedLock sl (queueLock);
+
+                if (queue.empty() || stopping.load())
+                {
+                    dropped.swap (queue);
+                    draining = false;
+                    idle.signal();
+                    return;
+                }
+
+                lock = queue.front().lock;
+            }
+
+            if (! enter (*lock))
+                continue;
+
+            runWhileHeld (lock);
+            lock->exit();
+            threadMutex().exit();
+        }
+    }
+
+    // On success the caller holds threadMutex as well as the lock. Between
+    // turns it holds neither, so a read on another thread can go ahead.
+    bool enter (juce::InterProcessLock& lock)
+    {
+        for (;;)
+        {
+            threadMutex().enter();
+
+            if (lock.enter (lockTurnMs))
+                return true;
+
+            threadMutex().exit();
+
+            if (stopping.load())
+                return false;
+
+            juce::Thread::sleep (lockPauseMs);
+        }
+    }
+
+    // Everything queued for this lock meanwhile goes in the same turn, in order.
+    void runWhileHeld (const std::shared_ptr<juce::InterProcessLock>& lock)
+    {
+        juce::File tidied;
+
+        for (;;)
+        {
+            QueuedWrite item;
+
+            {
+                const juce::ScopedLock sl (queueLock);
+
+                if (queue.empty() || queue.front().lock != lock)
+                    return;
+
+                item = std::move (queue.front());
+                queue.pop_front();
+            }
+
+            if (item.folder != tidied)
+            {
+                removeLeftTemporaryFiles (item.folder);
+                tidied = item.folder;
+            }
+
+            item.write();
+        }
+    }
+
+    juce::CriticalSection queueLock, startLock;
+    std::deque<QueuedWrite> queue;
+    bool draining = false;
+    std::atomic<bool> stopping { false };
+    juce::WaitableEvent idle { true };
+    Worker worker { *this };
+};
+
+Writer& writer()
+{
+    // Made and ended with the process's static objects, on the thread that
+    // ends them: at exit, or when the host unloads the plug-in.
+    struct Holder
+    {
+        Writer* const writer = new Writer();
+
+        ~Holder()
+        {
+            // A thread stuck in the file system past the wait is left to the
+            // end of the process rather than destroyed under it.
+            if (writer->shutDown())
+                delete writer;
+        }
+    };
+
+    static Holder holder;
+    return *holder.writer;
 }
 } // namespace
 
@@ -53,23 +298,18 @@ juce::File getFeedFile()
 
 juce::InterProcessLock& getStateLock()
 {
-    constexpr const char* lockName = "HalvernUpdatesState";
+    return *lockForFolder (getUpdateFolder());
+}
 
-    // A path is taken as the lock file itself. The folder can only change when
-    // HALVERN_UPDATE_DIR does, so there is one object per folder.
-    const auto name = platform::namedLockIsPerUser ? juce::String (lockName)
-                                                   : getUpdateFolder().getChildFile ("." + juce::String (lockName)).getFullPathName();
+void queueLockedWrite (std::function<void()> write)
+{
+    const auto folder = getUpdateFolder();
+    writer().add ({ folder, lockForFolder (folder), std::move (write) });
+}
 
-    static juce::CriticalSection mapLock;
-    static std::map<juce::String, std::unique_ptr<juce::InterProcessLock>> locks;
-
-    const juce::ScopedLock sl (mapLock);
-    auto& lock = locks[name];
-
-    if (lock == nullptr)
-        lock = std::make_unique<juce::InterProcessLock> (name);
-
-    return *lock;
+bool waitForQueuedWrites (int timeoutMs)
+{
+    return writer().waitUntilIdle (timeoutMs);
 }
 
 ScopedStateLock::ScopedStateLock (int waitMs)

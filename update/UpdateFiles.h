@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace hvupdate
 {
 // The per-user folder of the update files (HALVERN_UPDATE_DIR when it names an
@@ -15,17 +17,17 @@ juce::File getFeedFile();
 // file of that name in the update folder, which belongs to the user.
 juce::InterProcessLock& getStateLock();
 
-// Holds the update files for this thread: serialises the threads of this
-// process, then waits at most waitMs for the inter-process lock, so a process
-// that holds it and hangs cannot freeze the editor. Reads may go ahead without
-// it (a file is only ever replaced whole); a read-modify-write must not.
+// Holds the update files for a read on this thread: serialises the threads of
+// this process, then waits at most waitMs for the inter-process lock (-1: as
+// long as it takes), so a process that holds it and hangs cannot freeze the
+// editor. A read may go ahead without it, as a file is only ever replaced
+// whole; writes go through queueLockedWrite instead.
 class ScopedStateLock
 {
 public:
     static constexpr int readWaitMs = 250;
-    static constexpr int writeWaitMs = 1000;
 
-    explicit ScopedStateLock (int waitMs = writeWaitMs);
+    explicit ScopedStateLock (int waitMs);
     ~ScopedStateLock();
 
     bool isHeld() const noexcept { return entered; }
@@ -37,6 +39,24 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedStateLock)
 };
+
+// Every read-modify-write of the update files goes through here. The call
+// returns at once; the update files' writer thread runs `write` as soon as it
+// holds the lock of the current update folder, waiting for it as long as it
+// takes, so the editor never waits on another process. Writes run one at a
+// time in the order they were queued, from whichever thread. While it holds
+// the lock the writer also removes temporary files that a process killed in
+// the middle of a write left behind.
+// When the process exits or the plug-in is unloaded, writes still waiting get
+// shutdownWaitMs to land; then the ones whose lock is still held elsewhere
+// are dropped, so quitting never hangs on another process.
+void queueLockedWrite (std::function<void()> write);
+
+// True once every write queued so far has run or been dropped; false when
+// timeoutMs (-1: no limit) passed first.
+bool waitForQueuedWrites (int timeoutMs);
+
+constexpr int shutdownWaitMs = 2000;
 
 // The file's JSON value; void when missing, over 2 MiB, nested too deep or not JSON.
 juce::var readJsonFile (const juce::File& file);

@@ -274,6 +274,7 @@ TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
         ASSERT_TRUE (updatetest::setFileText (stateFile(), c.before));
 
         hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+        ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
 
         EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), c.after)
             << (c.before != nullptr ? c.before : "(no file)");
@@ -296,7 +297,8 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
     ASSERT_EQ (stateFile().getSize(), 2 * 1024 * 1024);
     ASSERT_FALSE (hvupdate::Service::isEnabled());
 
-    EXPECT_FALSE (hvupdate::Service::setSkipped ("otherproduct", "2.0"));
+    hvupdate::Service::setSkipped ("otherproduct", "2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
 
     EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
     EXPECT_FALSE (hvupdate::Service::isEnabled());
@@ -313,8 +315,49 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
 
     // The skip that could not be written is written at the next try.
     ASSERT_TRUE (stateFile().replaceWithText ("{}"));
-    EXPECT_TRUE (hvupdate::Service::setSkipped ("tarneltube", "1.3.0"));
+    hvupdate::Service::setSkipped ("tarneltube", "1.3.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
     EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true),
                R"({"skipped": {"otherproduct": "2.0", "tarneltube": "1.3.0"}})");
+}
+// A program killed in the middle of a write leaves its hidden temporary file
+// behind; the next write clears such files, and only those.
+TEST_F (UpdateFiles, AWriteClearsTemporaryFilesThatAKilledWriteLeftBehind)
+{
+    struct NameCase
+    {
+        const char* name;
+        bool cleared;
+    };
+
+    const NameCase cases[] = {
+        { ".state_temp1f3a9c2e.json", true },
+        { ".feed_temp7b.json", true },
+        { ".state_temp1f3a9c2e_2.json", true }, // the name above was taken
+        { ".feed_tempab2.json", true },
+        { ".state_temp.json", false },
+        { "state_temp1f3a.json", false },
+        { ".state_temp1f3a.json.bak", false },
+        { ".state_tempnotes.json", false },
+        { ".state_temp1f3a.txt", false },
+        { ".presets_temp1f3a.json", false },
+        { ".HalvernUpdatesState", false },
+        { "notes.json", false },
+    };
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (dir.getChildFile (c.name).replaceWithText ("{\"skipped\": {\"tarneltube\": \"0.9")) << c.name;
+
+    const auto folder = dir.getChildFile (".state_temp99.json");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dir.getChildFile (c.name).exists(), ! c.cleared) << c.name;
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), R"({"skipped": {"tarneltube": "1.2.0"}})");
 }
 } // namespace

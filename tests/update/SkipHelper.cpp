@@ -1,9 +1,12 @@
 // Child process for the cross-process tests. The update folder comes from
 // HALVERN_UPDATE_DIR.
 //   <product id> <count> <start time>: waits for the start time (ms since 1970),
-//     then records many skips for its own product.
+//     then records many skips for its own product and waits until they are written.
 //   hold <max ms>: takes the update files' lock, creates "held" in the update
 //     folder and keeps the lock until killed or the time is up.
+//   skip-and-quit <product id> <version>: records one skip and returns at once,
+//     as a program that quits right after the user's choice; creates "exited"
+//     in the update folder once the update files' static objects have ended.
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
@@ -12,7 +15,7 @@ int main (int argc, char** argv)
     if (argc == 3 && juce::String (argv[1]) == "hold")
     {
         const auto endAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::String (argv[2]).getIntValue());
-        const hvupdate::ScopedStateLock lock;
+        const hvupdate::ScopedStateLock lock (-1);
 
         if (! hvupdate::getUpdateFolder().getChildFile ("held").create().wasOk())
             return 3;
@@ -20,6 +23,20 @@ int main (int argc, char** argv)
         while (juce::Time::getMillisecondCounter() < endAt)
             juce::Thread::sleep (10);
 
+        return 0;
+    }
+
+    if (argc == 4 && juce::String (argv[1]) == "skip-and-quit")
+    {
+        // Made before the update files' objects, so it ends after them.
+        struct ExitMark
+        {
+            ~ExitMark() { folder.getChildFile ("exited").create(); }
+            juce::File folder;
+        };
+
+        static const ExitMark mark { hvupdate::getUpdateFolder() };
+        hvupdate::Service::setSkipped (argv[2], argv[3]);
         return 0;
     }
 
@@ -36,5 +53,6 @@ int main (int argc, char** argv)
     for (int i = 1; i <= count; ++i)
         hvupdate::Service::setSkipped (product, "1.0." + juce::String (i));
 
-    return 0;
+    // Quitting drops writes that have waited too long; these must all land.
+    return hvupdate::waitForQueuedWrites (120000) ? 0 : 4;
 }

@@ -115,6 +115,7 @@ TEST_F (UpdatePillTest, EndToEndFromTheFeedToASkippedVersion)
     EXPECT_FALSE (pill->isVisible());
     EXPECT_FALSE (card->isVisible());
     EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
     EXPECT_TRUE (stateFile().loadFileAsString().contains ("1.2.0"));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);

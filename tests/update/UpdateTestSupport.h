@@ -3,6 +3,7 @@
 #include "update/FeedRules.h"
 #include "update/JsonText.h"
 #include "update/Service.h"
+#include "update/UpdateFiles.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -38,6 +39,8 @@ protected:
 
     void TearDown() override
     {
+        // A write still queued would land in the next test's time.
+        EXPECT_TRUE (hvupdate::waitForQueuedWrites (30000)) << "a queued write never landed";
         ::unsetenv ("HALVERN_UPDATE_DIR");
         ::unsetenv ("HALVERN_UPDATE_FEED");
         dir.deleteRecursively();
