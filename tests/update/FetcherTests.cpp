@@ -241,7 +241,8 @@ TEST_F (FeedCheck, ClosingDuringAHangingRequestEndsQuietly)
 
 // Closing never waits for a check. Here the check has its answer and waits for
 // the update files, which another thread holds until closing has returned; it
-// then ends as a stopped check does, without a write or a post.
+// then ends as a stopped check does, without a post, while its record still
+// lands once the files are free: the answer did come, so the throttle holds.
 TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
 {
     auto gate = std::make_shared<juce::WaitableEvent>();
@@ -260,7 +261,7 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
     juce::WaitableEvent held, release;
     bool releasedAfterClosing = false;
     std::thread holder ([&] {
-        const hvupdate::ScopedStateLock stateLock;
+        const hvupdate::ScopedStateLock stateLock (-1);
         held.signal();
         // Only a safety net: were closing to wait for the check, both would wait for ever.
         releasedAfterClosing = release.wait (5000);
@@ -278,9 +279,10 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
     EXPECT_TRUE (releasedAfterClosing);
 
     ASSERT_TRUE (updatetest::pumpUntil ([] { return hvupdate::AbandonedChecks::countRunning() == 0; }, 20000));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (20000));
     EXPECT_EQ (listener.calls, 0);
-    EXPECT_EQ (stamp ("attemptedAt"), seededAt);
-    EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, "1.1.0");
+    EXPECT_GT (stamp ("attemptedAt"), seededAt);
+    EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, "1.3.0");
 }
 
 // A body trickling in just above curl's speed floor must not hold a check for
