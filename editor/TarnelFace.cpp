@@ -1,6 +1,7 @@
 #include "editor/TarnelFace.h"
 
 #include "editor/CaptionPainters.h"
+#include "editor/RepaintOnChange.h"
 #include "editor/TnColours.h"
 #include "kit/HxFonts.h"
 #include "kit/RackPanel.h"
@@ -58,11 +59,7 @@ void TarnelFace::setFaceImage (const juce::Image& image)
 
 void TarnelFace::setPowered (bool isPowered)
 {
-    if (powered != isPowered)
-    {
-        powered = isPowered;
-        repaint();
-    }
+    tnui::repaintOnChange (*this, powered, isPowered);
 }
 
 void TarnelFace::paint (juce::Graphics& g)

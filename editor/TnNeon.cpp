@@ -1,5 +1,6 @@
 #include "editor/TnNeon.h"
 
+#include "editor/RepaintOnChange.h"
 #include "editor/TnColours.h"
 
 #include "kit/HxFonts.h"
@@ -13,11 +14,7 @@ TnNeon::TnNeon (juce::RangedAudioParameter& parameter) : TnBoolSwitch (parameter
 
 void TnNeon::setPowered (bool isPowered)
 {
-    if (powered != isPowered)
-    {
-        powered = isPowered;
-        repaint();
-    }
+    repaintOnChange (*this, powered, isPowered);
 }
 
 void TnNeon::paint (juce::Graphics& g)

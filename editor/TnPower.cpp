@@ -1,5 +1,6 @@
 #include "editor/TnPower.h"
 
+#include "editor/RepaintOnChange.h"
 #include "editor/TnColours.h"
 
 namespace tnui
@@ -11,11 +12,7 @@ TnPower::TnPower (juce::RangedAudioParameter& parameter) : TnBoolSwitch (paramet
 
 void TnPower::setLampBounds (juce::Rectangle<float> bounds)
 {
-    if (lampBounds != bounds)
-    {
-        lampBounds = bounds;
-        repaint();
-    }
+    repaintOnChange (*this, lampBounds, bounds);
 }
 
 void TnPower::paint (juce::Graphics& g)

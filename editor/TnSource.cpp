@@ -1,6 +1,7 @@
 #include "editor/TnSource.h"
 
 #include "editor/CaptionPainters.h"
+#include "editor/RepaintOnChange.h"
 #include "editor/TnColours.h"
 #include "engine/Parameters.h"
 #include "kit/HxFonts.h"
@@ -119,11 +120,7 @@ void TnSource::setOpen (bool shouldBeOpen)
 
 void TnSource::setPowered (bool isPowered)
 {
-    if (powered != isPowered)
-    {
-        powered = isPowered;
-        repaint();
-    }
+    repaintOnChange (*this, powered, isPowered);
 }
 
 void TnSource::mouseMove (const juce::MouseEvent& e)

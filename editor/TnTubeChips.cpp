@@ -1,6 +1,7 @@
 #include "editor/TnTubeChips.h"
 
 #include "editor/CaptionPainters.h"
+#include "editor/RepaintOnChange.h"
 
 namespace tnui
 {
@@ -26,20 +27,12 @@ void TnTubeChips::setChipBounds (const juce::Array<juce::Rectangle<float>>& boun
 
 void TnTubeChips::setLabelHeight (float height)
 {
-    if (labelHeight != height)
-    {
-        labelHeight = height;
-        repaint();
-    }
+    repaintOnChange (*this, labelHeight, height);
 }
 
 void TnTubeChips::setPowered (bool isPowered)
 {
-    if (powered != isPowered)
-    {
-        powered = isPowered;
-        repaint();
-    }
+    repaintOnChange (*this, powered, isPowered);
 }
 
 void TnTubeChips::mouseMove (const juce::MouseEvent& e)

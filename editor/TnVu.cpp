@@ -1,5 +1,6 @@
 #include "editor/TnVu.h"
 
+#include "editor/RepaintOnChange.h"
 #include "kit/HxFonts.h"
 #include "kit/RackPanel.h"
 
@@ -41,11 +42,7 @@ TnVu::~TnVu() { stopTimer(); }
 
 void TnVu::setPowered (bool isPowered)
 {
-    if (powered != isPowered)
-    {
-        powered = isPowered;
-        repaint();
-    }
+    repaintOnChange (*this, powered, isPowered);
 }
 
 void TnVu::timerCallback()
