@@ -10,7 +10,8 @@
 // round began; one that host work earlier in the round unregistered (closing
 // the editor does that) is entered again into the run loop's table without
 // being registered, and the run loop then unregisters it when the last
-// instance goes, which asserts.
+// instance goes, which asserts. Had the last instance gone earlier in that
+// round, the call lands in the deleted run loop.
 #include <juce_events/juce_events.h>
 
 #include <functional>
