@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 using namespace hosttest;
@@ -339,5 +340,41 @@ TEST_F (HostedEditor, CanBeClosedWhileThePluginPlaysOnAndOpenedAgain)
     show();
     ASSERT_EQ (editorSize(), designSize);
     EXPECT_GT (spread (face()), 0.05) << "the reopened face is one flat colour";
+}
+
+// The host's message thread is busy for a while (a long paint of its own)
+// while the open editor's timers keep queueing events on the plug-in's
+// descriptors, and the editor is closed as soon as the host is free again;
+// then the instance goes. A descriptor of the plug-in's left behind in the
+// host's run loop shows as a JUCE assertion when the last instance goes,
+// which fails the test. Whether the plug-in's events and the closing meet in
+// one round of the message loop is up to timing, so it is tried often.
+TEST_F (HostedEditor, ClosedRightAfterTheHostWasBusyLeavesNothingBehindWhenThePluginGoes)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (plugin == nullptr)
+        {
+            juce::String error;
+            plugin = createPlugin (error);
+            ASSERT_NE (plugin, nullptr) << error;
+            ASSERT_TRUE (prepare (*plugin, 48000.0, 256));
+        }
+
+        open();
+        ASSERT_NE (editor, nullptr);
+        onMessageThread ([this] { window = std::make_unique<HostWindow> (*editor); });
+        pause (200);
+
+        std::promise<void> busy;
+        juce::MessageManager::callAsync ([&busy] {
+            busy.set_value();
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        });
+        busy.get_future().wait();
+        close();
+
+        plugin.reset();
+    }
 }
 } // namespace

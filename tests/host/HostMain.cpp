@@ -1,5 +1,7 @@
 // Entry point of the VST3 host tests: the main thread becomes the message
 // thread and runs the dispatch loop while the tests run on a worker thread.
+#include "MessageThread.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +20,7 @@ int main (int argc, char** argv)
         juce::MessageManager::callAsync ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     });
 
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    hosttest::runMessageLoop();
     tests.join();
     juce::DeletedAtShutdown::deleteAll();
     return result;

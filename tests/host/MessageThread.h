@@ -3,14 +3,32 @@
 // The host's message thread is the program's main thread; the tests run on a
 // second thread and hand every call that a VST3 host must make on the message
 // thread over to it.
+//
+// The host's own work runs between the rounds in which the message loop hands
+// ready descriptors out, never inside one. In a round, JUCE 7.0.5's VST3 host
+// run loop still calls the plug-in's descriptors that were ready when the
+// round began; one that host work earlier in the round unregistered (closing
+// the editor does that) is entered again into the run loop's table without
+// being registered, and the run loop then unregisters it when the last
+// instance goes, which asserts. Had the last instance gone earlier in that
+// round, the call lands in the deleted run loop.
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace hosttest
 {
+// Runs the message loop on the calling thread until MessageManager::stopDispatchLoop().
+void runMessageLoop();
+
+// Runs the task on the message thread after every message posted before it,
+// and between two rounds of the message loop.
+void postToMessageThread (std::function<void()> task);
+
 template <typename Fn>
 auto onMessageThread (Fn&& fn) -> std::invoke_result_t<Fn&>
 {
@@ -21,7 +39,7 @@ auto onMessageThread (Fn&& fn) -> std::invoke_result_t<Fn&>
 
     auto task = std::make_shared<std::packaged_task<Result()>> (std::forward<Fn> (fn));
     auto result = task->get_future();
-    juce::MessageManager::callAsync ([task] { (*task)(); });
+    postToMessageThread ([task] { (*task)(); });
     return result.get();
 }
 
