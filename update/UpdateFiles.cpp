@@ -29,11 +29,13 @@ constexpr int writerStopMs = 1000;
 // lock, and one object lets every thread of its process in at once; hence one
 // object for the process and a mutex in front of it. The mutex also keeps the
 // lock with one thread at a time, which Windows needs: its mutex belongs to
-// the thread that took it, and only that thread can give it back. Never
-// destroyed, as the writer's thread may still use it while the process ends.
+// the thread that took it, and only that thread can give it back. The writer
+// makes it first, so it is destroyed after the writer's thread has ended (a
+// mutex the module allocated and never freed would be a leak once a host
+// unloads the plug-in).
 juce::CriticalSection& threadMutex()
 {
-    static auto& mutex = *new juce::CriticalSection();
+    static juce::CriticalSection mutex;
     return mutex;
 }
 
@@ -265,6 +267,7 @@ Writer& writer()
         }
     };
 
+    threadMutex(); // made before the holder, so it outlives the writer
     static Holder holder;
     return *holder.writer;
 }
