@@ -6,6 +6,8 @@
 // at scale 1.5). TT_EDITOR_BENCH_SECONDS sets the measured time per scale
 // (default 20).
 #include "bench/ProcessorSettings.h"
+#include "update/Fetcher.h"
+#include "update/UpdateFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +122,8 @@ void editorMessageThread (benchmark::State& state)
 
     // Unless told otherwise, the editor's update check stays on this machine.
     juce::TemporaryFile updateDir;
-    if (std::getenv ("HALVERN_UPDATE_DIR") == nullptr)
+    const bool ownUpdateDir = std::getenv ("HALVERN_UPDATE_DIR") == nullptr;
+    if (ownUpdateDir)
     {
         updateDir.getFile().createDirectory();
         ::setenv ("HALVERN_UPDATE_DIR", updateDir.getFile().getFullPathName().toRawUTF8(), 1);
@@ -161,7 +164,10 @@ void editorMessageThread (benchmark::State& state)
     }
 
     editor.reset();
+    hvupdate::waitForUpdateWork (hvupdate::shutdownWaitMs); // nothing writes into a removed folder
     updateDir.getFile().deleteRecursively();
+    if (ownUpdateDir)
+        ::unsetenv ("HALVERN_UPDATE_DIR"); // the next run makes its own
 }
 } // namespace
 

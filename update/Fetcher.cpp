@@ -345,6 +345,24 @@ void AbandonedChecks::removeFinished()
                     fetchers.end());
 }
 
+bool waitForUpdateWork (int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto remainingMs = [&] {
+        return timeoutMs < 0 ? -1 : juce::jmax (0, timeoutMs - static_cast<int> (juce::Time::getMillisecondCounter() - start));
+    };
+
+    while (AbandonedChecks::countRunning() > 0)
+    {
+        if (remainingMs() == 0)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return waitForQueuedWrites (remainingMs());
+}
+
 AbandonedChecks::~AbandonedChecks()
 {
     // Each destructor cancels its request and waits for its thread.

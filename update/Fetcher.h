@@ -98,4 +98,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AbandonedChecks)
 };
+
+// For whoever is about to remove the update folder: true once no abandoned
+// check runs and every write queued so far has landed or been dropped; false
+// when timeoutMs (-1: no limit) passed first. A stopped check still queues its
+// record, so its thread is waited for before the writes.
+bool waitForUpdateWork (int timeoutMs);
 } // namespace hvupdate

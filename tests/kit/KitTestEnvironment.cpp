@@ -4,6 +4,7 @@
 #include "KitTestEnvironment.h"
 
 #include "../update/LocalHttpServer.h"
+#include "update/Fetcher.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,7 +29,13 @@ public:
         kittest::isolateUpdateFiles();
     }
 
-    void TearDown() override { isolatedDir.deleteRecursively(); }
+    void TearDown() override
+    {
+        // The last editor's check may still be recording its attempt here;
+        // removing the folder under it would fail the write.
+        EXPECT_TRUE (hvupdate::waitForUpdateWork (30000)) << "the update work never ended";
+        isolatedDir.deleteRecursively();
+    }
 };
 
 [[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment (new IsolatedUpdateFiles());

@@ -233,7 +233,7 @@ TEST_F (FeedCheck, ClosingDuringAHangingRequestEndsQuietly)
     const auto closingMs = juce::Time::getMillisecondCounter() - before;
 
     EXPECT_LT (closingMs, 3000u);
-    ASSERT_TRUE (updatetest::pumpUntil ([] { return hvupdate::AbandonedChecks::countRunning() == 0; }, 20000));
+    ASSERT_TRUE (hvupdate::waitForUpdateWork (20000));
     updatetest::pumpUntil ([] { return false; }, 100);
     EXPECT_EQ (listener.calls, 0);
     EXPECT_FALSE (feedFile().exists());
@@ -278,8 +278,7 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
     holder.join();
     EXPECT_TRUE (releasedAfterClosing);
 
-    ASSERT_TRUE (updatetest::pumpUntil ([] { return hvupdate::AbandonedChecks::countRunning() == 0; }, 20000));
-    ASSERT_TRUE (hvupdate::waitForQueuedWrites (20000));
+    ASSERT_TRUE (hvupdate::waitForUpdateWork (20000));
     EXPECT_EQ (listener.calls, 0);
     EXPECT_GT (stamp ("attemptedAt"), seededAt);
     EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, "1.3.0");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/FeedRules.h"
+#include "update/Fetcher.h"
 #include "update/JsonText.h"
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
@@ -40,7 +41,7 @@ protected:
     void TearDown() override
     {
         // A write still queued would land in the next test's time.
-        EXPECT_TRUE (hvupdate::waitForQueuedWrites (30000)) << "a queued write never landed";
+        EXPECT_TRUE (hvupdate::waitForUpdateWork (30000)) << "a queued write never landed";
         ::unsetenv ("HALVERN_UPDATE_DIR");
         ::unsetenv ("HALVERN_UPDATE_FEED");
         dir.deleteRecursively();

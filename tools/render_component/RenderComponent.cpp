@@ -21,6 +21,7 @@
 #include "engine/TarnelTubeProcessor.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
+#include "update/Fetcher.h"
 #include "update/UpdateFiles.h"
 #include "update/UpdatePill.h"
 
@@ -258,6 +259,7 @@ int main (int argc, char** argv)
 
     const int result = run (args);
     juce::DeletedAtShutdown::deleteAll();
+    hvupdate::waitForUpdateWork (hvupdate::shutdownWaitMs); // nothing writes into a removed folder
     updateDir.getFile().deleteRecursively();
     return result;
 }
