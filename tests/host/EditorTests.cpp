@@ -102,6 +102,22 @@ int changedPixels (const juce::Image& a, const juce::Image& b)
     return changed;
 }
 
+// Mean squared brightness step between neighbouring pixels: how much sharp
+// detail a picture holds.
+double edgeEnergy (const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y + 1 < image.getHeight(); ++y)
+        for (int x = 0; x + 1 < image.getWidth(); ++x)
+        {
+            const double v = image.getPixelAt (x, y).getPerceivedBrightness();
+            const double right = image.getPixelAt (x + 1, y).getPerceivedBrightness() - v;
+            const double below = image.getPixelAt (x, y + 1).getPerceivedBrightness() - v;
+            sum += right * right + below * below;
+        }
+    return sum / ((double) image.getWidth() * image.getHeight());
+}
+
 juce::File shotFile (const juce::String& name)
 {
     const juce::File folder (TT_EDITOR_SHOTS);
@@ -318,6 +334,32 @@ TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
     keep (rest.rescaled (rest.getWidth() * 2, rest.getHeight() * 2), "hosted-input-meter-silent");
     keep (playing.rescaled (playing.getWidth() * 2, playing.getHeight() * 2), "hosted-input-meter-playing");
     EXPECT_GT (changedPixels (rest, playing), 60) << "the input needle did not move with a -6 dBFS sine";
+}
+
+// A host on a 200 % display tells the open editor its scale: the window
+// doubles, and the face is drawn for the doubled pixels, not blown up. Drawn
+// anew, the dial's edges are as steep as at 100 % over twice the pixels, about
+// half the edge energy; a 100 % picture blown up smoothly has about a fifth.
+TEST_F (HostedEditor, AtAHostScaleOfTwoTheWindowDoublesAndTheFaceKeepsItsDetail)
+{
+    open();
+    ASSERT_NE (editor, nullptr);
+    show();
+    const auto single = face (inputMeterArea);
+    ASSERT_TRUE (single.isValid()) << "the editor's window is smaller than its design size";
+
+    const Size doubled { 2 * designWidth, 2 * designHeight };
+    onMessageThread ([this] { editor->setScaleFactor (2.0f); });
+    for (int waited = 0; waited < 5000 && ! (editorSize() == doubled && followed()); waited += 20)
+        pause (20);
+    EXPECT_EQ (editorSize(), doubled);
+    EXPECT_EQ (pluginWindow(), doubled);
+
+    pause (300);
+    const auto twice = face (inputMeterArea * 2);
+    ASSERT_TRUE (twice.isValid());
+    keep (twice, "hosted-input-meter-200");
+    EXPECT_GT (edgeEnergy (twice), 0.35 * edgeEnergy (single)) << "the face at 200 % is blurred";
 }
 
 TEST_F (HostedEditor, CanBeClosedWhileThePluginPlaysOnAndOpenedAgain)
