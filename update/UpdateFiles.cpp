@@ -267,7 +267,11 @@ Writer& writer()
         }
     };
 
-    threadMutex(); // made before the holder, so it outlives the writer
+    // Made before the holder, so they outlive the writer's thread: the mutex,
+    // and JUCE's record of the current thread, which that thread registers
+    // when it starts (first used there, it would put its end before the holder's).
+    threadMutex();
+    juce::Thread::getCurrentThread();
     static Holder holder;
     return *holder.writer;
 }
