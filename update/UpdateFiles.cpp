@@ -22,7 +22,8 @@ constexpr size_t writeBufferBytes = 16384;
 // the writer notices a shutdown.
 constexpr int lockTurnMs = 50;
 constexpr int lockPauseMs = 10;
-// After the shutdown wait, how long the writer's thread gets to let go.
+// After the shutdown wait, how long the writer's thread gets to drop the
+// writes left and end.
 constexpr int writerStopMs = 1000;
 
 // Two InterProcessLock objects of one name in one process release each other's
@@ -128,15 +129,12 @@ public:
     bool waitUntilIdle (int timeoutMs) { return idle.wait (timeoutMs); }
 
     // Lets waiting writes land for shutdownWaitMs, then drops those whose lock
-    // is still held elsewhere. False when the thread has still not ended.
+    // is still held elsewhere: once stopping, the thread gives the queue up at
+    // its next turn. False when the thread has still not ended.
     bool shutDown()
     {
-        const bool landed = idle.wait (shutdownWaitMs);
+        idle.wait (shutdownWaitMs);
         stopping.store (true);
-
-        if (! landed)
-            idle.wait (writerStopMs);
-
         return worker.waitForThreadToExit (writerStopMs);
     }
 
