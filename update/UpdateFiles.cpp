@@ -40,9 +40,12 @@ juce::CriticalSection& threadMutex()
     return mutex;
 }
 
-// The lock of a folder's files: a path is taken as the lock file itself. The
-// folder can only change when HALVERN_UPDATE_DIR does, so there is one object
-// per folder. Shared, so that queued writes keep it for as long as they need it.
+// The lock that guards a folder's files against other processes. It is named
+// "HalvernUpdatesState" where named locks are per user, and elsewhere is a
+// hidden file of that name in the folder, which belongs to the user (a path is
+// taken as the lock file itself). The folder can only change when
+// HALVERN_UPDATE_DIR does, so there is one object per folder. Shared, so that
+// queued writes keep it for as long as they need it.
 std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
 {
     constexpr const char* lockName = "HalvernUpdatesState";
@@ -301,11 +304,6 @@ juce::File getFeedFile()
     return getUpdateFolder().getChildFile ("feed.json");
 }
 
-juce::InterProcessLock& getStateLock()
-{
-    return *lockForFolder (getUpdateFolder());
-}
-
 void queueLockedWrite (std::function<void()> write)
 {
     const auto folder = getUpdateFolder();
@@ -319,7 +317,7 @@ bool waitForQueuedWrites (int timeoutMs)
 
 ScopedStateLock::ScopedStateLock (int waitMs)
     : threadLock (threadMutex()),
-      lock (getStateLock()),
+      lock (*lockForFolder (getUpdateFolder())), // the map keeps the object
       entered (lock.enter (waitMs))
 {
 }
