@@ -19,6 +19,7 @@
 #include "editor/TarnelEditor.h"
 #include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
+#include "kit/HxEditorBase.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
 #include "update/Fetcher.h"
@@ -35,10 +36,11 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
+std::unique_ptr<HxEditorBase> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
 {
+    // run() makes the engine as the processor for "tarnel".
     if (what == "tarnel")
-        return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+        return std::make_unique<TarnelEditor> (static_cast<TarnelTubeProcessor&> (processor));
 
     if (what == "kit-dark")
         return std::make_unique<KitTestEditor> (processor, KitTestEditor::darkPalette());
@@ -107,18 +109,6 @@ void cacheSampleOffer (bool wordy = false)
     record->setProperty ("feed", juce::var (feed));
 
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
-}
-
-hvupdate::UpdatePill* findPill (juce::Component& component)
-{
-    if (auto* pill = dynamic_cast<hvupdate::UpdatePill*> (&component))
-        return pill;
-
-    for (auto* child : component.getChildren())
-        if (auto* pill = findPill (*child))
-            return pill;
-
-    return nullptr;
 }
 
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
@@ -195,7 +185,7 @@ int run (const juce::StringArray& args)
         card = openDetailsCardForPreview (*editor);
 
     if (args.contains ("--wordy"))
-        if (auto* pill = findPill (*editor))
+        if (auto* pill = editor->getUpdatePill())
             pill->openDetails();
 
     if (const int resizeIndex = args.indexOf ("--resize"); resizeIndex > 0)
