@@ -70,11 +70,7 @@ TEST_F (UpdatePillTest, EndToEndFromTheFeedToASkippedVersion)
 {
     updatetest::LocalHttpServer server;
     ASSERT_TRUE (server.isListening());
-    updatetest::LocalHttpServer::Response response;
-    response.headers.push_back ({ "Content-Type", "application/json" });
-    response.body = feedText ("1.2.0").toStdString();
-    server.setRoute ("/updates.json", response);
-    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/updates.json"));
+    serve (server, "1.2.0");
 
     auto editor = std::make_unique<KitTestEditor> (processor);
     auto* pill = editor->getUpdatePill();
