@@ -76,11 +76,10 @@ void cacheSampleOffer (bool wordy = false)
     block->setProperty ("url", "https://halvern.example/dl/tarneltube-1.2.0.zip");
 
     auto* entry = new juce::DynamicObject();
-    entry->setProperty ("name", "Tarnel Tube");
+    entry->setProperty ("name", wordy ? "Tarnel Tube Studio Edition with the Vintage Tube Collection and Extras" : "Tarnel Tube");
 
     if (wordy)
     {
-        entry->setProperty ("name", "Tarnel Tube Studio Edition with the Vintage Tube Collection and Extras");
         entry->setProperty ("date", "Released on the twelfth of November 2026");
         juce::Array<juce::var> notes;
         notes.add ("A much warmer 12AU7 model with a softer knee, so bass and vocals keep their body when "
@@ -176,8 +175,11 @@ int run (const juce::StringArray& args)
         return 2;
     }
 
-    const double scale = args[1].getDoubleValue();
-    editor->setSize (juce::roundToInt (1200.0 * scale), juce::roundToInt (560.0 * scale));
+    const auto setScale = [&editor] (double scale) {
+        editor->setSize (juce::roundToInt (TarnelFace::designWidth * scale), juce::roundToInt (TarnelFace::designHeight * scale));
+    };
+
+    setScale (args[1].getDoubleValue());
 
     std::unique_ptr<juce::Component> card;
 
@@ -189,10 +191,7 @@ int run (const juce::StringArray& args)
             pill->openDetails();
 
     if (const int resizeIndex = args.indexOf ("--resize"); resizeIndex > 0)
-    {
-        const double resized = args[resizeIndex + 1].getDoubleValue();
-        editor->setSize (juce::roundToInt (1200.0 * resized), juce::roundToInt (560.0 * resized));
-    }
+        setScale (args[resizeIndex + 1].getDoubleValue());
 
     // Long enough for the power look to follow and the needles to settle.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (product ? 700 : 50);
