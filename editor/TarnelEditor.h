@@ -48,8 +48,6 @@ public:
     tnui::TnPower powerLamp;
     tnui::TnSource sourcePanel;
 
-    hvupdate::UpdatePill* getUpdatePill() const noexcept { return updatePill.get(); }
-
 private:
     void openSourcePanelForSnapshot();
 

@@ -32,6 +32,9 @@ public:
     float getCurrentScale() const noexcept { return currentScale; }
     float getMinimumScale() const noexcept { return minimumScale; }
 
+    // For tests and previews.
+    hvupdate::UpdatePill* getUpdatePill() const noexcept { return updatePill.get(); }
+
     // Where the update pill sits in a rack of this size for a given ideal width.
     static juce::Rectangle<int> updatePillBounds (const RackPanel& rack, int idealWidth);
 

@@ -22,7 +22,8 @@ constexpr size_t writeBufferBytes = 16384;
 // the writer notices a shutdown.
 constexpr int lockTurnMs = 50;
 constexpr int lockPauseMs = 10;
-// After the shutdown wait, how long the writer's thread gets to let go.
+// After the shutdown wait, how long the writer's thread gets to drop the
+// writes left and end.
 constexpr int writerStopMs = 1000;
 
 // Two InterProcessLock objects of one name in one process release each other's
@@ -39,9 +40,12 @@ juce::CriticalSection& threadMutex()
     return mutex;
 }
 
-// The lock of a folder's files: a path is taken as the lock file itself. The
-// folder can only change when HALVERN_UPDATE_DIR does, so there is one object
-// per folder. Shared, so that queued writes keep it for as long as they need it.
+// The lock that guards a folder's files against other processes. It is named
+// "HalvernUpdatesState" where named locks are per user, and elsewhere is a
+// hidden file of that name in the folder, which belongs to the user (a path is
+// taken as the lock file itself). The folder can only change when
+// HALVERN_UPDATE_DIR does, so there is one object per folder. Shared, so that
+// queued writes keep it for as long as they need it.
 std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
 {
     constexpr const char* lockName = "HalvernUpdatesState";
@@ -128,15 +132,12 @@ public:
     bool waitUntilIdle (int timeoutMs) { return idle.wait (timeoutMs); }
 
     // Lets waiting writes land for shutdownWaitMs, then drops those whose lock
-    // is still held elsewhere. False when the thread has still not ended.
+    // is still held elsewhere: once stopping, the thread gives the queue up at
+    // its next turn. False when the thread has still not ended.
     bool shutDown()
     {
-        const bool landed = idle.wait (shutdownWaitMs);
+        idle.wait (shutdownWaitMs);
         stopping.store (true);
-
-        if (! landed)
-            idle.wait (writerStopMs);
-
         return worker.waitForThreadToExit (writerStopMs);
     }
 
@@ -303,11 +304,6 @@ juce::File getFeedFile()
     return getUpdateFolder().getChildFile ("feed.json");
 }
 
-juce::InterProcessLock& getStateLock()
-{
-    return *lockForFolder (getUpdateFolder());
-}
-
 void queueLockedWrite (std::function<void()> write)
 {
     const auto folder = getUpdateFolder();
@@ -321,7 +317,7 @@ bool waitForQueuedWrites (int timeoutMs)
 
 ScopedStateLock::ScopedStateLock (int waitMs)
     : threadLock (threadMutex()),
-      lock (getStateLock()),
+      lock (*lockForFolder (getUpdateFolder())), // the map keeps the object
       entered (lock.enter (waitMs))
 {
 }

@@ -12,11 +12,6 @@ juce::File getUpdateFolder();
 juce::File getStateFile();
 juce::File getFeedFile();
 
-// The lock object that guards both files against other processes. It is named
-// "HalvernUpdatesState" where named locks are per user, and elsewhere is a
-// file of that name in the update folder, which belongs to the user.
-juce::InterProcessLock& getStateLock();
-
 // Holds the update files for a read on this thread: serialises the threads of
 // this process, then waits at most waitMs for the inter-process lock (-1: as
 // long as it takes), so a process that holds it and hangs cannot freeze the
@@ -29,8 +24,6 @@ public:
 
     explicit ScopedStateLock (int waitMs);
     ~ScopedStateLock();
-
-    bool isHeld() const noexcept { return entered; }
 
 private:
     const juce::ScopedLock threadLock;

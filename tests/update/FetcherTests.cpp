@@ -268,9 +268,10 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
     });
     ASSERT_TRUE (held.wait (10000));
 
-    // The answer arrives; the check reads it and waits for the files.
+    // The answer arrives; the check reads it and queues its record, which cannot
+    // land while the holder has the files.
     gate->signal();
-    updatetest::pumpUntil ([] { return false; }, 300);
+    ASSERT_TRUE (updatetest::pumpUntil ([] { return ! hvupdate::waitForQueuedWrites (0); }, 10000));
 
     service->removeListener (&listener);
     service.reset(); // the last holder

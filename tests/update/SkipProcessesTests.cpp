@@ -6,7 +6,6 @@
 #include "platform/Platform.h"
 #include "update/UpdateFiles.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,20 +39,6 @@ protected:
             juce::Thread::sleep (10);
 
         return held.exists() ? std::move (child) : nullptr;
-    }
-
-    // Waits, without doing anything else in this process, until done() holds or the time is up.
-    static bool sleepUntil (const std::function<bool()>& done, int timeoutMs)
-    {
-        for (int waited = 0; ! done(); waited += 10)
-        {
-            if (waited >= timeoutMs)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return true;
     }
 
     juce::String skippedVersion() const
@@ -151,7 +136,8 @@ TEST_F (SkipProcesses, ASkipMadeWhileAnotherProcessHoldsTheLockLandsOnceItIsFree
     holder->kill();
     ASSERT_TRUE (holder->waitForProcessToFinish (10000));
 
-    EXPECT_TRUE (sleepUntil ([this] { return skippedVersion().isNotEmpty(); }, 30000)) << "the skip never reached the file";
+    // Only waiting here: the writer lands the skip by itself.
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000)) << "the skip never reached the file";
     EXPECT_EQ (skippedVersion(), "1.2.0") << "the later skip wins";
     EXPECT_FALSE (static_cast<bool> (hvupdate::readJsonFile (stateFile()).getProperty ("enabled", true)));
     EXPECT_FALSE (leftOver.exists());

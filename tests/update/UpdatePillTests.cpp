@@ -63,15 +63,6 @@ protected:
         updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/updates.json"));
     }
 
-    static hvupdate::UpdatePill* findPill (juce::Component& editor)
-    {
-        for (auto* child : static_cast<KitTestEditor&> (editor).getRack().getChildren())
-            if (auto* pill = dynamic_cast<hvupdate::UpdatePill*> (child))
-                return pill;
-
-        return nullptr;
-    }
-
     KitTestProcessor processor;
 };
 
@@ -79,14 +70,10 @@ TEST_F (UpdatePillTest, EndToEndFromTheFeedToASkippedVersion)
 {
     updatetest::LocalHttpServer server;
     ASSERT_TRUE (server.isListening());
-    updatetest::LocalHttpServer::Response response;
-    response.headers.push_back ({ "Content-Type", "application/json" });
-    response.body = feedText ("1.2.0").toStdString();
-    server.setRoute ("/updates.json", response);
-    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/updates.json"));
+    serve (server, "1.2.0");
 
     auto editor = std::make_unique<KitTestEditor> (processor);
-    auto* pill = findPill (*editor);
+    auto* pill = editor->getUpdatePill();
     ASSERT_NE (pill, nullptr);
     ASSERT_TRUE (updatetest::pumpUntil ([pill] { return pill->isVisible(); }, 20000));
     EXPECT_EQ (server.countRequests ("/updates.json"), 1);
@@ -127,8 +114,9 @@ TEST_F (UpdatePillTest, PlacedInTheHeaderWithTheKitStyle)
 {
     cacheFeed ("1.2.0");
     KitTestEditor editor (processor);
-    auto* pill = findPill (editor);
+    auto* pill = editor.getUpdatePill();
     ASSERT_NE (pill, nullptr);
+    EXPECT_EQ (pill->getParentComponent(), &editor.getRack());
     EXPECT_TRUE (pill->isVisible());
     EXPECT_EQ (pill->getBounds(), HxEditorBase::updatePillBounds (editor.getRack(), pill->getIdealWidth()));
     EXPECT_EQ (pill->getBounds().getY(), 20);
@@ -187,7 +175,7 @@ TEST_F (UpdatePillTest, ClickOnlyInsideAndOnlyWithAParent)
     EXPECT_EQ (orphan.getDetailsPanel(), nullptr);
 
     KitTestEditor editor (processor);
-    auto* pill = findPill (editor);
+    auto* pill = editor.getUpdatePill();
     ASSERT_NE (pill, nullptr);
 
     for (const auto outside : { juce::Point<int> (-1, 5), { 92, 5 }, { 5, 20 }, { 5, -1 } })
@@ -252,7 +240,7 @@ TEST_F (UpdatePillTest, DeletingTheEditorDeletesAnOpenCard)
     {
         SCOPED_TRACE (closedFirst);
         auto editor = std::make_unique<KitTestEditor> (processor);
-        auto* pill = findPill (*editor);
+        auto* pill = editor->getUpdatePill();
         ASSERT_NE (pill, nullptr);
         pill->openDetails();
         juce::Component::SafePointer<juce::Component> card (pill->getDetailsPanel());
@@ -292,7 +280,7 @@ TEST_F (UpdatePillTest, PlacedAgainWhenACheckLandsAfterTheEditorOpened)
         serve (server, longVersion);
 
         KitTestEditor editor (processor);
-        auto* pill = findPill (editor);
+        auto* pill = editor.getUpdatePill();
         ASSERT_NE (pill, nullptr);
         EXPECT_EQ (pill->isVisible(), c.cached != nullptr);
         ASSERT_TRUE (updatetest::pumpUntil ([pill, &longVersion] { return pill->getOffer().version == longVersion; }, 20000));
@@ -308,7 +296,7 @@ TEST_F (UpdatePillTest, OpenCardFollowsTheWindowsSize)
 {
     cacheFeed ("1.2.0");
     KitTestEditor editor (processor);
-    auto* pill = findPill (editor);
+    auto* pill = editor.getUpdatePill();
     ASSERT_NE (pill, nullptr);
     pill->openDetails();
     auto* card = pill->getDetailsPanel();
@@ -351,7 +339,7 @@ TEST_F (UpdatePillTest, WordyOfferShowsThePillAndTheCard)
                        .replace ("[\"Warmer 12AU7 model\", \"Lower CPU use\"]", "[" + notes.joinIntoString (", ") + "]"));
 
     KitTestEditor editor (processor);
-    auto* pill = findPill (editor);
+    auto* pill = editor.getUpdatePill();
     ASSERT_NE (pill, nullptr);
     EXPECT_TRUE (pill->isVisible());
 
@@ -368,7 +356,7 @@ TEST_F (UpdatePillTest, LateDismissOfAReplacedCardKeepsTheNewOne)
 {
     cacheFeed ("1.2.0");
     KitTestEditor editor (processor);
-    auto* pill = findPill (editor);
+    auto* pill = editor.getUpdatePill();
     ASSERT_NE (pill, nullptr);
 
     pill->openDetails();

@@ -19,6 +19,7 @@
 #include "editor/TarnelEditor.h"
 #include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
+#include "kit/HxEditorBase.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/FeedRules.h"
 #include "update/Fetcher.h"
@@ -35,10 +36,11 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessorEditor> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
+std::unique_ptr<HxEditorBase> makeEditor (const juce::String& what, juce::AudioProcessor& processor)
 {
+    // run() makes the engine as the processor for "tarnel".
     if (what == "tarnel")
-        return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+        return std::make_unique<TarnelEditor> (static_cast<TarnelTubeProcessor&> (processor));
 
     if (what == "kit-dark")
         return std::make_unique<KitTestEditor> (processor, KitTestEditor::darkPalette());
@@ -74,11 +76,10 @@ void cacheSampleOffer (bool wordy = false)
     block->setProperty ("url", "https://halvern.example/dl/tarneltube-1.2.0.zip");
 
     auto* entry = new juce::DynamicObject();
-    entry->setProperty ("name", "Tarnel Tube");
+    entry->setProperty ("name", wordy ? "Tarnel Tube Studio Edition with the Vintage Tube Collection and Extras" : "Tarnel Tube");
 
     if (wordy)
     {
-        entry->setProperty ("name", "Tarnel Tube Studio Edition with the Vintage Tube Collection and Extras");
         entry->setProperty ("date", "Released on the twelfth of November 2026");
         juce::Array<juce::var> notes;
         notes.add ("A much warmer 12AU7 model with a softer knee, so bass and vocals keep their body when "
@@ -107,18 +108,6 @@ void cacheSampleOffer (bool wordy = false)
     record->setProperty ("feed", juce::var (feed));
 
     hvupdate::writeJsonFile (hvupdate::getFeedFile(), juce::var (record));
-}
-
-hvupdate::UpdatePill* findPill (juce::Component& component)
-{
-    if (auto* pill = dynamic_cast<hvupdate::UpdatePill*> (&component))
-        return pill;
-
-    for (auto* child : component.getChildren())
-        if (auto* pill = findPill (*child))
-            return pill;
-
-    return nullptr;
 }
 
 // A hot signal with "Tube Hype" on, so the needles and the reduction LEDs show.
@@ -186,8 +175,11 @@ int run (const juce::StringArray& args)
         return 2;
     }
 
-    const double scale = args[1].getDoubleValue();
-    editor->setSize (juce::roundToInt (1200.0 * scale), juce::roundToInt (560.0 * scale));
+    const auto setScale = [&editor] (double scale) {
+        editor->setSize (juce::roundToInt (TarnelFace::designWidth * scale), juce::roundToInt (TarnelFace::designHeight * scale));
+    };
+
+    setScale (args[1].getDoubleValue());
 
     std::unique_ptr<juce::Component> card;
 
@@ -195,14 +187,11 @@ int run (const juce::StringArray& args)
         card = openDetailsCardForPreview (*editor);
 
     if (args.contains ("--wordy"))
-        if (auto* pill = findPill (*editor))
+        if (auto* pill = editor->getUpdatePill())
             pill->openDetails();
 
     if (const int resizeIndex = args.indexOf ("--resize"); resizeIndex > 0)
-    {
-        const double resized = args[resizeIndex + 1].getDoubleValue();
-        editor->setSize (juce::roundToInt (1200.0 * resized), juce::roundToInt (560.0 * resized));
-    }
+        setScale (args[resizeIndex + 1].getDoubleValue());
 
     // Long enough for the power look to follow and the needles to settle.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (product ? 700 : 50);
