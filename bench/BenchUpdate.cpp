@@ -1,8 +1,9 @@
 // What reading this product's offer out of the cached feed costs; the update
 // service does it on the message thread whenever a pill refreshes. Cases: a
-// plain release, a wordy one, and the largest texts a fetched feed (at most
-// 1 MiB) can carry: a quarter of a million notes, or a name, a date and a note
-// of 1 MiB each.
+// plain release, a wordy one, as many notes as a fetched feed (at most 1 MiB)
+// can carry (a quarter of a million), and a name, a date and a note each as
+// long as a whole feed.
+#include "targets/ProductIdentity.h"
 #include "update/FeedRules.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +43,7 @@ juce::var makeFeed (const FeedShape& shape)
     entry->setProperty (juce::Identifier (hvupdate::getPlatformKey()), juce::var (block));
 
     auto* products = new juce::DynamicObject();
-    products->setProperty ("tarneltube", juce::var (entry));
+    products->setProperty (productId, juce::var (entry));
 
     auto* feed = new juce::DynamicObject();
     feed->setProperty ("schema", 1);
@@ -57,7 +58,7 @@ void offerFromFeed (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto offer = hvupdate::parseUpdateInfo (feed, "tarneltube", platform);
+        auto offer = hvupdate::parseUpdateInfo (feed, productId, platform);
         benchmark::DoNotOptimize (offer);
     }
 }

@@ -44,8 +44,7 @@ namespace
 {
 // The framework's order: a settled gain multiplies by its target, a moving
 // one takes one step per sample, shared by the channels.
-const float* gainSteps (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, float* steps,
-                        int numSamples) noexcept
+const float* gainSteps (LinearSmoother& gain, float* steps, int numSamples) noexcept
 {
     if (! gain.isSmoothing())
         std::fill (steps, steps + numSamples, gain.getTargetValue());

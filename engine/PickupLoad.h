@@ -26,7 +26,6 @@ public:
     bool isActive() const noexcept { return active; }
 
 private:
-
     LinearSmoother mixSmoother, cutoffSmoother, qSmoother;
     Biquad filter;
     bool active = false;

@@ -57,7 +57,6 @@ public:
     const ChainMeters& getMeters() const noexcept { return meters; }
 
 private:
-
     // Calls apply (smoother, value) for each smoothed control and the value
     // the settings give it.
     template <typename Apply>

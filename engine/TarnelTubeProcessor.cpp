@@ -194,6 +194,21 @@ void TarnelTubeProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
+// The largest value of the int the framework's number readers keep.
+constexpr auto intLimit = (juce::int64) std::numeric_limits<int>::max();
+
+bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// The decimal digits at p, read on to the first other character; the value is
+// held at cap however many digits follow.
+juce::int64 readDigitsHeldAt (juce::String::CharPointerType& p, juce::int64 cap)
+{
+    juce::int64 value = 0;
+    for (; isDecimalDigit (*p); ++p)
+        value = std::min (value * 10 + (juce::int64) (*p - '0'), cap);
+    return value;
+}
+
 // An element naming an attribute twice is not well-formed XML, but the
 // framework's reader keeps both: the parameter would take one value and the
 // next save write the other.
@@ -220,12 +235,9 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
 // text is read as a number; no state we write comes near it.
 bool overflowsTheDecimalReader (const juce::String& text)
 {
-    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max();
-    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-
     juce::int64 digits = 0;  // bounds every shift the reader makes
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (isDigit (*p))
+        if (isDecimalDigit (*p))
             ++digits;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -236,10 +248,8 @@ bool overflowsTheDecimalReader (const juce::String& text)
         if (*p == '+' || *p == '-')
             ++p;
 
-        juce::int64 exponent = 0;
-        for (; isDigit (*p); ++p)
-            exponent = std::min (exponent * 10 + (juce::int64) (*p - '0'), limit + 1);
-        if (exponent + digits > limit)
+        const auto exponent = readDigitsHeldAt (p, intLimit + 1);
+        if (exponent + digits > intLimit)
             return true;
     }
     return false;
@@ -272,7 +282,6 @@ int programIndexOf (const juce::var& property)
     if (! property.isString())
         return (int) property;
 
-    constexpr auto limit = (juce::int64) std::numeric_limits<int>::max();
     const auto text = property.toString();
     auto p = text.getCharPointer();
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -281,9 +290,7 @@ int programIndexOf (const juce::var& property)
     if (*p == '-' || *p == '+')
         ++p;
 
-    juce::int64 magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        magnitude = std::min (magnitude * 10 + (juce::int64) (*p - '0'), limit);
+    const auto magnitude = readDigitsHeldAt (p, intLimit);
     return (int) (negative ? -magnitude : magnitude);
 }
 } // namespace

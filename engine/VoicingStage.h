@@ -10,7 +10,6 @@
 // whenever a new source or option is installed.
 struct VoicingStage
 {
-
     // Ramp lengths of the two smoothers; the filters are designed by setVoicing.
     void prepare (double fs);
     // Installs a voicing. Without snap the new voicing starts from cleared

@@ -1,5 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
+#include "tests/engine/HostLog.h"
 
 #include <gtest/gtest.h>
 
@@ -132,25 +133,10 @@ TEST (Parameters, ChoiceIndexRoundsHalfToEvenAndClampsMixClampsAndSwitchesAreOnA
     EXPECT_FALSE (params::isOn (0.5f));
 }
 
-// What the host hears: every value change and every gesture boundary.
-struct HostEar : juce::AudioProcessorListener
-{
-    explicit HostEar (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostEar() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
-
-    juce::AudioProcessor& processor;
-    int changes = 0, gestures = 0;
-};
-
 TEST (Parameters, PlainWritesSnapToTheRangeTellTheHostWithoutAGestureAndPassOverUnknownIds)
 {
     TarnelTubeProcessor processor;
-    HostEar ear (processor);
+    HostLog log (processor);
 
     setParameterPlain (processor.apvts, "saturation", 61.34f);
     setParameterPlain (processor.apvts, "tube", 9.0f);
@@ -158,7 +144,7 @@ TEST (Parameters, PlainWritesSnapToTheRangeTellTheHostWithoutAGestureAndPassOver
 
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("saturation")->load(), 61.3f);
     EXPECT_EQ (processor.apvts.getRawParameterValue ("tube")->load(), 5.0f);
-    EXPECT_EQ (ear.changes, 2);
-    EXPECT_EQ (ear.gestures, 0);
+    EXPECT_EQ (log.valueChanges(), (Events { "saturation", "tube" }));
+    EXPECT_EQ (log.gestures(), 0);
 }
 } // namespace
