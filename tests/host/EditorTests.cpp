@@ -5,6 +5,7 @@
 #include "MessageThread.h"
 #include "PluginFixture.h"
 #include "ScreenReadback.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -100,22 +101,6 @@ int changedPixels (const juce::Image& a, const juce::Image& b)
                 ++changed;
         }
     return changed;
-}
-
-// Mean squared brightness step between neighbouring pixels: how much sharp
-// detail a picture holds.
-double edgeEnergy (const juce::Image& image)
-{
-    double sum = 0.0;
-    for (int y = 0; y + 1 < image.getHeight(); ++y)
-        for (int x = 0; x + 1 < image.getWidth(); ++x)
-        {
-            const double v = image.getPixelAt (x, y).getPerceivedBrightness();
-            const double right = image.getPixelAt (x + 1, y).getPerceivedBrightness() - v;
-            const double below = image.getPixelAt (x, y + 1).getPerceivedBrightness() - v;
-            sum += right * right + below * below;
-        }
-    return sum / ((double) image.getWidth() * image.getHeight());
 }
 
 juce::File shotFile (const juce::String& name)
@@ -359,7 +344,7 @@ TEST_F (HostedEditor, AtAHostScaleOfTwoTheWindowDoublesAndTheFaceKeepsItsDetail)
     const auto twice = face (inputMeterArea * 2);
     ASSERT_TRUE (twice.isValid());
     keep (twice, "hosted-input-meter-200");
-    EXPECT_GT (edgeEnergy (twice), 0.35 * edgeEnergy (single)) << "the face at 200 % is blurred";
+    EXPECT_GT (edgeEnergy (twice, twice.getBounds()), 0.35 * edgeEnergy (single, single.getBounds())) << "the face at 200 % is blurred";
 }
 
 TEST_F (HostedEditor, CanBeClosedWhileThePluginPlaysOnAndOpenedAgain)
