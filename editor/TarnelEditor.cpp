@@ -200,11 +200,7 @@ void TarnelEditor::tick()
     auto* raw = tubeProcessor.apvts.getRawParameterValue (params::id::power);
     const bool powered = raw != nullptr && raw->load() > 0.5f;
 
-    if (powered == lastPowered)
-        return;
-
-    lastPowered = powered;
-
+    // Set every tick: an unchanged value repaints nothing.
     auto setPowered = [powered] (auto&... widgets) { (widgets.setPowered (powered), ...); };
     setPowered (face, inputVu, outputVu, grLeds, grReadout, tubeChips, hypeNeon, sourcePanel);
 
