@@ -130,15 +130,8 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     setDesignSize ((int) TarnelFace::designWidth, (int) TarnelFace::designHeight);
 }
 
-TarnelEditor::~TarnelEditor()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    // Closed here, on the message thread, rather than left to the framework
-    // to delete when the plug-in is unloaded from whatever thread does that.
-    if (aboutBox != nullptr)
-        aboutBox->exitModalState (0);
-   #endif
-}
+// An open about box goes with its member; deleting a modal component ends its modal state.
+TarnelEditor::~TarnelEditor() = default;
 
 void TarnelEditor::openSourcePanelForSnapshot()
 {
