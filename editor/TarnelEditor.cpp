@@ -222,12 +222,6 @@ void TarnelEditor::showAboutBox()
     aboutBox->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
                          juce::KeyPress (juce::KeyPress::returnKey));
 
-    // The kit's buttons are drawn for about this size; the framework's alert
-    // button is 40 high, too tall for their 11-pixel text.
-    for (auto* child : aboutBox->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            button->setSize (80, 26);
-
     // Laid out last, so the box takes the button's size too.
     aboutText = std::make_unique<AboutText> (message, getLookAndFeel().getAlertWindowMessageFont());
     aboutBox->addCustomComponent (aboutText.get());
