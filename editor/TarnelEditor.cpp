@@ -130,15 +130,8 @@ TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
     setDesignSize ((int) TarnelFace::designWidth, (int) TarnelFace::designHeight);
 }
 
-TarnelEditor::~TarnelEditor()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    // Closed here, on the message thread, rather than left to the framework
-    // to delete when the plug-in is unloaded from whatever thread does that.
-    if (aboutBox != nullptr)
-        aboutBox->exitModalState (0);
-   #endif
-}
+// An open about box goes with its member; deleting a modal component ends its modal state.
+TarnelEditor::~TarnelEditor() = default;
 
 void TarnelEditor::openSourcePanelForSnapshot()
 {
@@ -200,11 +193,7 @@ void TarnelEditor::tick()
     auto* raw = tubeProcessor.apvts.getRawParameterValue (params::id::power);
     const bool powered = raw != nullptr && raw->load() > 0.5f;
 
-    if (powered == lastPowered)
-        return;
-
-    lastPowered = powered;
-
+    // Set every tick: an unchanged value repaints nothing.
     auto setPowered = [powered] (auto&... widgets) { (widgets.setPowered (powered), ...); };
     setPowered (face, inputVu, outputVu, grLeds, grReadout, tubeChips, hypeNeon, sourcePanel);
 
@@ -232,12 +221,6 @@ void TarnelEditor::showAboutBox()
     aboutBox->setDescription (message);
     aboutBox->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
                          juce::KeyPress (juce::KeyPress::returnKey));
-
-    // The kit's buttons are drawn for about this size; the framework's alert
-    // button is 40 high, too tall for their 11-pixel text.
-    for (auto* child : aboutBox->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            button->setSize (80, 26);
 
     // Laid out last, so the box takes the button's size too.
     aboutText = std::make_unique<AboutText> (message, getLookAndFeel().getAlertWindowMessageFont());

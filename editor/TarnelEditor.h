@@ -51,8 +51,6 @@ public:
 private:
     void openSourcePanelForSnapshot();
 
-    bool lastPowered = true;
-
    #if JUCE_LINUX || JUCE_BSD
     // JUCE has no native message box here and would draw its own in the
     // default look, owned by nobody. The editor's box wears the kit's look,

@@ -38,8 +38,9 @@ private:
     static void drawPlateScrew (juce::Graphics& g, juce::Point<float> centre, float radius);
 
     // The face only changes with its size, its artwork and the power look, so
-    // it is drawn once into an image of the physical pixel size; the meters'
-    // thirty repaints a second then only blit it.
+    // it is drawn into an image of device pixels, again only when one of those
+    // or its place on the device pixels changes; the meters' thirty repaints a
+    // second then only blit it.
     CachedDrawing cache;
     juce::Image cacheSource;
     bool cachePowered = true;

@@ -1,6 +1,7 @@
 #include "editor/TnKnob.h"
 
 #include "editor/TnColours.h"
+#include "kit/SliderGesture.h"
 
 namespace tnui
 {
@@ -67,16 +68,7 @@ TnKnob::TnKnob (juce::RangedAudioParameter& parameterToControl, juce::Colour cap
 
 TnKnob::~TnKnob()
 {
-    // Going while held (the host closed the window mid-drag), the slider never
-    // sees its mouse-up: end the gesture the attachment began, so the host is
-    // not left touching the parameter, and run no drag-end callback of an
-    // owner that is being destroyed.
-    if (slider.getThumbBeingDragged() >= 0)
-    {
-        slider.onDragEnd = nullptr;
-        attachment.reset();
-        parameter.endChangeGesture();
-    }
+    endGestureOfHeldSlider (slider, attachment, parameter);
 
     // The look-and-feel member dies before the slider does.
     slider.setLookAndFeel (nullptr);

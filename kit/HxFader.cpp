@@ -5,6 +5,7 @@
 #include "kit/HxPalette.h"
 #include "kit/HxPrimitives.h"
 #include "kit/RackPanel.h"
+#include "kit/SliderGesture.h"
 
 #include <cmath>
 
@@ -48,12 +49,7 @@ HxFader::HxFader (juce::RangedAudioParameter& param, const juce::String& caption
 HxFader::~HxFader()
 {
     stopTimer();
-    attachment.reset();
-
-    // Closed here, or the host would keep the parameter touched after a drag
-    // that this fader will never finish.
-    if (dragging)
-        parameter->endChangeGesture();
+    endGestureOfHeldSlider (slider, attachment, *parameter);
 }
 
 void HxFader::setTextColour (juce::Colour colour)

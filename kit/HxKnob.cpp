@@ -6,6 +6,7 @@
 #include "kit/HxPrimitives.h"
 #include "kit/KnobDrawing.h"
 #include "kit/RackPanel.h"
+#include "kit/SliderGesture.h"
 
 #include <cmath>
 
@@ -98,12 +99,7 @@ HxKnob::HxKnob (juce::RangedAudioParameter& parameterToShow, const juce::String&
 HxKnob::~HxKnob()
 {
     stopTimer();
-
-    // The slider dies without ending its drag; the host must not be left inside a gesture.
-    if (dragging && attachment != nullptr)
-        parameter->endChangeGesture();
-
-    attachment.reset();
+    endGestureOfHeldSlider (slider, attachment, *parameter);
     slider.removeMouseListener (this);
 }
 

@@ -153,6 +153,21 @@ juce::Font HxLookAndFeel::getAlertWindowTitleFont() { return makeRighteousFont (
 
 juce::Font HxLookAndFeel::getAlertWindowMessageFont() { return compat::defaultFont (14.0f, juce::Font::plain); }
 
+// The kit's buttons are drawn for about 80 x 26; the framework's alert button
+// is 40 high, too tall for their 11-pixel text.
+int HxLookAndFeel::getAlertWindowButtonHeight() { return 26; }
+
+juce::Array<int> HxLookAndFeel::getWidthsForTextButtons (juce::AlertWindow&,
+                                                         const juce::Array<juce::TextButton*>& buttons)
+{
+    juce::Array<int> widths;
+
+    for (auto* button : buttons)
+        widths.add (juce::jmax (80, getTextButtonWidthToFitText (*button, getAlertWindowButtonHeight())));
+
+    return widths;
+}
+
 void HxLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));

@@ -162,8 +162,9 @@ void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, 
         return std::abs (nx - ox) > sliver || std::abs (ny - oy) > sliver;
     };
 
-    if (cache.image.isNull() || cache.image.getWidth() != right - left || cache.image.getHeight() != bottom - top
-        || movedInImage (0.0f, 0.0f) || movedInImage ((float) w, (float) h))
+    // A new size can round to the same pixels under the same mapping.
+    if (cache.image.isNull() || cache.width != w || cache.height != h || cache.image.getWidth() != right - left
+        || cache.image.getHeight() != bottom - top || movedInImage (0.0f, 0.0f) || movedInImage ((float) w, (float) h))
     {
         // Opaque drawing fills every pixel only when the area's edges lie on the grid.
         const bool filled = opaque && nearWhole (area.getX()) && nearWhole (area.getY())
@@ -171,6 +172,8 @@ void renderCached (juce::Graphics& g, juce::Rectangle<int> bounds, bool opaque, 
         cache.image = juce::Image (filled ? juce::Image::RGB : juce::Image::ARGB, right - left, bottom - top, true,
                                    juce::NativeImageType());
         cache.toImage = toImage;
+        cache.width = w;
+        cache.height = h;
 
         juce::Graphics ig (cache.image);
         ig.addTransform (toImage);

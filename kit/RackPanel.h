@@ -6,17 +6,19 @@
 
 #include <functional>
 
-// Static drawing kept as device pixels: the image and the mapping from the
-// drawing's units to the image's pixels it was drawn with.
+// Static drawing kept as device pixels: the image, the mapping from the
+// drawing's units to the image's pixels it was drawn with, and the size drawn.
 struct CachedDrawing
 {
     juce::Image image;
     juce::AffineTransform toImage;
+    int width = 0, height = 0;
 };
 
 // The backdrop of every kit editor: a piece of rack gear with ears, a
 // textured face plate and an engraved header. Its drawing is static, so it
-// is painted once per pixel size into an image and blitted afterwards.
+// is painted into an image and blitted afterwards, drawn again only when its
+// size or its place on the device pixels changes.
 class RackPanel : public juce::Component
 {
 public:

@@ -38,15 +38,6 @@ juce::AudioProcessor::BusesLayout layoutFor (bool mono)
     return layout;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
-
 // Largest difference between out[i] and in[i - delay] over [from, to).
 float misalignment (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int delay, int from, int to)
 {

@@ -190,4 +190,13 @@ float rms (const juce::AudioBuffer<float>& buffer, int from, int to)
             sum += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
     return (float) std::sqrt (sum / ((to - from) * buffer.getNumChannels()));
 }
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
 } // namespace hosttest

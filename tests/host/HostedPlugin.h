@@ -51,6 +51,9 @@ juce::AudioBuffer<float> sine (int channels, int samples, double sampleRate, dou
 // Root mean square of every channel over samples [from, to).
 float rms (const juce::AudioBuffer<float>& buffer, int from, int to);
 
+// True when no sample of any channel is a NaN or an infinity.
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
 // Latency of the 4x half-band IIR oversampling (integer latency) that the effect runs.
 int oversamplingLatency();
 

@@ -340,15 +340,6 @@ juce::MemoryBlock stateWithNan (bool everyValue)
     juce::AudioProcessor::copyXmlToBinary (root, block);
     return block;
 }
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 class PluginDamagedValues : public PreparedPluginFixture<::testing::TestWithParam<DamagedValues>>, protected ProgramFixtureBase

@@ -70,6 +70,8 @@ TEST (KitRender, RenderCachedLaysItsImageOnTheDevicePixelsAndRedrawsWhenThePlace
         { "new bounds", 1.0f, 3.0f, 50, true, 50, true },
         { "twice the pixels", 2.0f, 0.0f, 50, true, 100, true },
         { "1.25 with a quarter pixel", 1.25f, 0.25f, 50, true, 63, false },
+        { "0.6 with a tenth of a pixel", 0.6f, 0.1f, 100, true, 61, false },
+        { "one unit wider on the same pixels", 0.6f, 0.1f, 101, true, 61, false },
     };
 
     CachedDrawing cache;
