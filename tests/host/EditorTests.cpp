@@ -266,25 +266,24 @@ protected:
 
 #if ! JUCE_WINDOWS
     // Presses on the shown face along the path (a click for one point) with
-    // the display's real pointer, then waits until the plug-in has ended the
-    // gesture on `parameter` that the press makes.
+    // the display's real pointer.
+    void press (std::initializer_list<juce::Point<int>> path)
+    {
+        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), path))
+            << "the display cannot fake pointer input";
+    }
+
+    // The same, then waits until the plug-in has ended the change gesture on
+    // `parameter` that the press makes.
     void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter)
     {
         const int before = gestures->count (parameter);
-        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), path))
-            << "the display cannot fake pointer input";
+        press (path);
+        ASSERT_FALSE (HasFatalFailure());
 
         for (int waited = 0; waited < 5000 && gestures->count (parameter) == before; waited += 20)
             pause (20);
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
-        drainMessages();
-    }
-
-    // A click that the plug-in takes without a change gesture of its own.
-    void click (juce::Point<int> point)
-    {
-        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), { point }))
-            << "the display cannot fake pointer input";
     }
 
     // Shows the editor and waits until the plug-in's window is on the screen whole.
@@ -500,6 +499,7 @@ TEST_F (HostedEditor, ClosedRightAfterTheHostWasBusyLeavesNothingBehindWhenThePl
         plugin.reset();
     }
 }
+
 #if ! JUCE_WINDOWS
 // The slider ends a drag on every release; a click on the open panel's knob
 // must not take it for a turn and set the source's suggestion.
@@ -519,7 +519,9 @@ TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
     ASSERT_EQ (shown ("Air"), "50 %");
     const auto before = hostValues();
 
-    click (closedSourcePanel);
+    // The plug-in gets the presses in order: the panel is open, its knob
+    // shown, before the second one comes.
+    press ({ closedSourcePanel });
     pressAndWaitForGestureEnd ({ sourceKnobCentre }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 
@@ -534,7 +536,7 @@ TEST_F (HostedEditor, TurningTheSourceKnobSetsTheNewSourcesSuggestion)
     ASSERT_FALSE (HasFatalFailure());
 
     // From INPUT two sources on, to BASS: about 42 px a source.
-    click (closedSourcePanel);
+    press ({ closedSourcePanel }); // opens the panel
     pressAndWaitForGestureEnd ({ sourceKnobCentre, sourceKnobCentre - juce::Point<int> (0, 85) }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 
