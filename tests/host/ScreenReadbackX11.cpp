@@ -125,12 +125,11 @@ bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
     moveTo (from);
     XTestFakeButtonEvent (x.display, Button1, True, CurrentTime);
 
-    for (auto to : path)
+    for (auto to = path.begin() + 1; to != path.end(); from = *to++)
     {
-        const int steps = juce::jmax (1, (int) std::ceil (from.getDistanceFrom (to) / 4.0f));
+        const int steps = juce::jmax (1, (int) std::ceil (from.getDistanceFrom (*to) / 4.0f));
         for (int i = 1; i <= steps; ++i)
-            moveTo (from + (to - from) * i / steps);
-        from = to;
+            moveTo (from + (*to - from) * i / steps);
     }
 
     XTestFakeButtonEvent (x.display, Button1, False, CurrentTime);
