@@ -37,9 +37,13 @@ TnSource::TnSource (juce::AudioProcessorValueTreeState& parameters)
 
     addChildComponent (knob);
 
-    // A turn of the knob is one pick, reported when the user lets go.
+    // A turn of the knob is one pick, reported when the user lets go. The
+    // slider ends a drag on every release, so a press that never moved the
+    // value (a click) is no pick; a turn that came back to its start is one.
+    knob.slider.onDragStart = [this] { knobTurned = false; };
+    knob.slider.onValueChange = [this] { knobTurned = true; };
     knob.slider.onDragEnd = [this] {
-        if (onPick)
+        if (knobTurned && onPick)
             onPick();
     };
 

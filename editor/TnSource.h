@@ -79,6 +79,9 @@ public:
     bool powered = true; // written through setPowered
 
 private:
+    // The knob's value moved since the press began.
+    bool knobTurned = false;
+
     float scale() const;
     void paintClosed (juce::Graphics& g, float s);
     void paintOpen (juce::Graphics& g, float s);

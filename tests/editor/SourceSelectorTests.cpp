@@ -187,6 +187,75 @@ TEST (TnSource, TurningTheKnobRebuildsOptionsAndPicksOnRelease)
     EXPECT_EQ (log.events.back(), "end source");
 }
 
+// The slider ends a drag on every release, moved or not; only a press that
+// turned the knob is a pick, even when it came back to where it started.
+TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
+{
+    using Slider = juce::Slider;
+
+    struct Case
+    {
+        const char* what;
+        void (*press) (Slider&);
+        float source;
+        int picks;
+    };
+
+    // From GUITAR; 250 px turn the whole way, about 42 px a source.
+    const Case cases[] = {
+        { "a click",
+          [] (Slider& s) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
+          },
+          1.0f, 0 },
+        { "a move too short to reach the next source",
+          [] (Slider& s) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseDrag (mouseEventAt (s, 44.0f, 30.0f));
+              s.mouseUp (mouseEventAt (s, 44.0f, 30.0f));
+          },
+          1.0f, 0 },
+        { "a turn away and back",
+          [] (Slider& s) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseDrag (mouseEventAt (s, 44.0f, -81.0f));
+              s.mouseDrag (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
+          },
+          1.0f, 1 },
+        { "a double-click, back to INPUT",
+          [] (Slider& s) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f, {}, 2));
+              s.mouseUp (mouseEventAt (s, 44.0f, 44.0f, {}, 2));
+              s.mouseDoubleClick (mouseEventAt (s, 44.0f, 44.0f, {}, 2));
+          },
+          0.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Panel t (1.0f, 1.0f);
+        t.openIt();
+
+        c.press (t.panel.knob.slider);
+
+        EXPECT_EQ (plainValue (t.sourceParameter), c.source);
+        EXPECT_EQ (t.picks, c.picks);
+    }
+
+    // A click after a turn is still no pick: nothing of the turn is left over.
+    Panel t (1.0f, 1.0f);
+    t.openIt();
+    auto& slider = t.panel.knob.slider;
+    cases[2].press (slider);
+    cases[0].press (slider);
+    EXPECT_EQ (t.picks, 1);
+}
+
 TEST (TnSource, OptionsFollowTheSourceWhoeverChangesIt)
 {
     struct Case

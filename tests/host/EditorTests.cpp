@@ -13,7 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace hosttest;
 
@@ -24,6 +28,12 @@ constexpr int designHeight = 560;
 
 // The input meter's dial on the face, at the design size.
 const juce::Rectangle<int> inputMeterArea { 117, 139, 153, 90 };
+
+// Places on the face, at the design size: the air knob's centre, a spot of the
+// closed source panel well away from its knob, and the source knob's centre.
+const juce::Point<int> airKnobCentre { 600, 469 };
+const juce::Point<int> closedSourcePanel { 120, 420 };
+const juce::Point<int> sourceKnobCentre { 193, 337 };
 
 struct Size
 {
@@ -123,6 +133,37 @@ void keep (const juce::Image& image, const juce::String& name)
         ADD_FAILURE() << "could not write " << file.getFullPathName();
 }
 
+// The change gestures the plug-in reports to the host, counted by parameter as
+// they end. The plug-in ends a knob's gesture before anything its release sets
+// off, on the message thread, so what follows has run by the next message.
+class GestureEnds : private juce::AudioProcessorListener
+{
+public:
+    explicit GestureEnds (juce::AudioPluginInstance& p) : plugin (p) { plugin.addListener (this); }
+    ~GestureEnds() override { plugin.removeListener (this); }
+
+    int count (juce::AudioProcessorParameter& parameter) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = ends.find (parameter.getParameterIndex());
+        return found != ends.end() ? found->second : 0;
+    }
+
+private:
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++ends[index];
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioPluginInstance& plugin;
+    mutable std::mutex mutex;
+    std::map<int, int> ends;
+};
+
 class HostedEditor : public PreparedPluginFixture<>
 {
 protected:
@@ -138,6 +179,7 @@ protected:
 
     void TearDown() override
     {
+        gestures.reset();
         close();
         PreparedPluginFixture<>::TearDown();
     }
@@ -222,8 +264,61 @@ protected:
         }
     }
 
+#if ! JUCE_WINDOWS
+    // Presses on the shown face along the path (a click for one point) with
+    // the display's real pointer.
+    void press (std::initializer_list<juce::Point<int>> path)
+    {
+        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), path))
+            << "the display cannot fake pointer input";
+    }
+
+    // The same, then waits until the plug-in has ended the change gesture on
+    // `parameter` that the press makes.
+    void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter)
+    {
+        const int before = gestures->count (parameter);
+        press (path);
+        ASSERT_FALSE (HasFatalFailure());
+
+        for (int waited = 0; waited < 5000 && gestures->count (parameter) == before; waited += 20)
+            pause (20);
+        ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
+    }
+
+    // Shows the editor and waits until the plug-in's window is on the screen whole.
+    void showForPointer()
+    {
+        open();
+        ASSERT_NE (editor, nullptr);
+        show();
+        for (int waited = 0; waited < 5000 && ! (followed() && face().isValid()); waited += 20)
+            pause (20);
+        ASSERT_TRUE (face().isValid()) << "the editor's window is not on the screen at its design size";
+        gestures = std::make_unique<GestureEnds> (*plugin);
+    }
+
+    // Every parameter's value as the host has it.
+    std::vector<float> hostValues()
+    {
+        return onMessageThread ([this] {
+            std::vector<float> values;
+            for (auto* p : plugin->getParameters())
+                values.push_back (p->getValue());
+            return values;
+        });
+    }
+
+    std::string shown (const char* name)
+    {
+        auto& p = parameter (name);
+        return textOf (p, onMessageThread ([&p] { return p.getValue(); })).toStdString();
+    }
+#endif
+
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
+    std::unique_ptr<GestureEnds> gestures;
 };
 
 TEST_F (HostedEditor, OpensAtTheDesignSizeBeforeAndAfterItIsShown)
@@ -404,4 +499,52 @@ TEST_F (HostedEditor, ClosedRightAfterTheHostWasBusyLeavesNothingBehindWhenThePl
         plugin.reset();
     }
 }
+
+#if ! JUCE_WINDOWS
+// The slider ends a drag on every release; a click on the open panel's knob
+// must not take it for a turn and set the source's suggestion.
+TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
+{
+    showForPointer();
+    ASSERT_FALSE (HasFatalFailure());
+
+    // Values that no source suggests, from the host, and air turned to 50 % on the face.
+    setFromHost (parameter ("Tube"), 0.4f);
+    setFromHost (parameter ("Saturation"), 0.6f);
+    setFromHost (parameter ("Fatter"), 0.4f);
+    setFromHost (parameter ("Tube Hype"), 1.0f);
+    setFromHost (parameter ("Mix"), 0.7f);
+    pressAndWaitForGestureEnd ({ airKnobCentre, airKnobCentre - juce::Point<int> (0, 75) }, parameter ("Air"));
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_EQ (shown ("Air"), "50 %");
+    const auto before = hostValues();
+
+    // The plug-in gets the presses in order: the panel is open, its knob
+    // shown, before the second one comes.
+    press ({ closedSourcePanel });
+    pressAndWaitForGestureEnd ({ sourceKnobCentre }, parameter ("Source"));
+    ASSERT_FALSE (HasFatalFailure());
+
+    EXPECT_EQ (hostValues(), before);
+    EXPECT_EQ (shown ("Air"), "50 %");
+    EXPECT_EQ (shown ("Source"), "INPUT");
+}
+
+TEST_F (HostedEditor, TurningTheSourceKnobSetsTheNewSourcesSuggestion)
+{
+    showForPointer();
+    ASSERT_FALSE (HasFatalFailure());
+
+    // From INPUT two sources on, to BASS: about 42 px a source.
+    press ({ closedSourcePanel }); // opens the panel
+    pressAndWaitForGestureEnd ({ sourceKnobCentre, sourceKnobCentre - juce::Point<int> (0, 85) }, parameter ("Source"));
+    ASSERT_FALSE (HasFatalFailure());
+
+    EXPECT_EQ (shown ("Source"), "BASS");
+    const std::vector<std::string> suggestion { "6SN7", "35 %", "0 %", "55 %", "Off", "100 %" };
+    EXPECT_EQ (std::vector<std::string> ({ shown ("Tube"), shown ("Saturation"), shown ("Air"), shown ("Fatter"),
+                                           shown ("Tube Hype"), shown ("Mix") }),
+               suggestion);
+}
+#endif
 } // namespace

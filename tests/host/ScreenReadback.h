@@ -1,9 +1,12 @@
 #pragma once
 
-// Reading a hosted editor's pixels back from the screen. The plug-in draws
-// into its own native window, embedded in the host's, so a host-side
-// component snapshot would show only the host's backdrop.
+// Reading a hosted editor's pixels back from the screen, and pressing on it.
+// The plug-in draws into its own native window, embedded in the host's, so a
+// host-side component snapshot would show only the host's backdrop, and an
+// event handed to a host-side component would never reach the plug-in.
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
 
 namespace hosttest
 {
@@ -23,4 +26,14 @@ void* embeddingHandle (juce::Component* embedding);
 // Size of the one plug-in window inside the embedding window; empty when
 // there is not exactly one.
 juce::Rectangle<int> pluginWindowBounds (void* embedding);
+
+#if ! JUCE_WINDOWS
+// The display's one pointer, driven as a user's mouse drives it, through the
+// display server, so the plug-in gets the events on its own connection. The
+// left button goes down at the first point of the path (in the window's own
+// coordinates), the pointer moves through the others a few pixels at a time,
+// and the button comes up at the last: one point is a click. False when the
+// server cannot fake input.
+bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path);
+#endif
 } // namespace hosttest

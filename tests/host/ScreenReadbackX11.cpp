@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
 
 namespace hosttest
 {
@@ -99,5 +102,38 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding)
     if (children != nullptr)
         XFree (children);
     return bounds;
+}
+
+bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
+{
+    XConnection x;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (x.display == nullptr || path.size() == 0 || window == nullptr
+        || ! XTestQueryExtension (x.display, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (! XTranslateCoordinates (x.display, (::Window) (juce::pointer_sized_uint) window, DefaultRootWindow (x.display),
+                                 0, 0, &left, &top, &child))
+        return false;
+
+    auto moveTo = [&] (juce::Point<int> p) { XTestFakeMotionEvent (x.display, -1, left + p.x, top + p.y, CurrentTime); };
+
+    // All on this one connection, so the server hands them on in this order.
+    auto from = *path.begin();
+    moveTo (from);
+    XTestFakeButtonEvent (x.display, Button1, True, CurrentTime);
+
+    for (auto to = path.begin() + 1; to != path.end(); from = *to++)
+    {
+        const int steps = juce::jmax (1, (int) std::ceil (from.getDistanceFrom (*to) / 4.0f));
+        for (int i = 1; i <= steps; ++i)
+            moveTo (from + (*to - from) * i / steps);
+    }
+
+    XTestFakeButtonEvent (x.display, Button1, False, CurrentTime);
+    XSync (x.display, False);
+    return true;
 }
 } // namespace hosttest
