@@ -365,18 +365,21 @@ juce::var readJsonFile (const juce::File& file)
     return parseJsonText (file.loadFileAsString());
 }
 
-bool writeJsonFile (const juce::File& file, const juce::var& value)
+bool writeJsonFile (const juce::File& file, const juce::var& value, bool* refused)
 {
     // The multi-line layout can be many times larger than the text that was
     // read; a file the read rule would refuse must never replace a good one.
     const auto text = compat::toJsonUtf8 (value);
-
-    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > maxReadableFileBytes || ! isSafeJsonText (text))
-        return false;
-
     juce::MemoryOutputStream bytes;
 
-    if (! bytes.writeText (text, false, false, "\r\n") || static_cast<juce::int64> (bytes.getDataSize()) > maxReadableFileBytes)
+    const bool readable = static_cast<juce::int64> (text.getNumBytesAsUTF8()) <= maxReadableFileBytes && isSafeJsonText (text)
+                          && bytes.writeText (text, false, false, "\r\n")
+                          && static_cast<juce::int64> (bytes.getDataSize()) <= maxReadableFileBytes;
+
+    if (refused != nullptr)
+        *refused = ! readable;
+
+    if (! readable)
         return false;
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);

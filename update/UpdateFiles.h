@@ -61,8 +61,9 @@ juce::var readJsonFile (const juce::File& file);
 
 // Writes the value as JSON through a hidden temporary file that replaces the
 // target. False, with the old file left in place, when the text would be more
-// than readJsonFile accepts or could not be written.
-bool writeJsonFile (const juce::File& file, const juce::var& value);
+// than readJsonFile accepts (then *refused is set, when given) or could not be
+// written (no folder, a full disk).
+bool writeJsonFile (const juce::File& file, const juce::var& value, bool* refused = nullptr);
 
 // "state.json" under the lock; always an object.
 juce::var readState();
