@@ -11,7 +11,8 @@ inline constexpr const char* updateFeedPlatformKey = "linux";
 
 // JUCE's named inter-process lock is private to the user on Windows (a mutex
 // in the session) and macOS (a file under ~/Library); on Linux its file lies
-// in /var/tmp for all users, and only the user who created it can lock it.
+// in /var/tmp for all users, and only the user who created it can lock it, so
+// there the update files' lock is a file in the user's own update folder.
 #if defined(__linux__)
 inline constexpr bool namedLockIsPerUser = false;
 #else

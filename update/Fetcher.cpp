@@ -88,7 +88,8 @@ bool isUtf8 (const juce::MemoryBlock& body)
 
 // Records a finished check in "feed.json" (the caller holds the lock). A feed
 // too large to keep there counts as too large: only the attempt is recorded,
-// so the next start does not check again at once.
+// so the next start does not check again at once. A write that fails for
+// another reason (no folder) still hands the feed over.
 void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, juce::String& error)
 {
     auto record = readJsonFile (feedFile);
@@ -104,7 +105,9 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
         withFeed.getDynamicObject()->setProperty ("fetchedAt", now);
         withFeed.getDynamicObject()->setProperty ("feed", feed);
 
-        if (writeJsonFile (feedFile, withFeed))
+        bool tooLarge = false;
+
+        if (writeJsonFile (feedFile, withFeed, &tooLarge) || ! tooLarge)
             return;
 
         error = "The update feed is unexpectedly large.";

@@ -4,11 +4,13 @@
 #include "platform/Platform.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
+#include "update/UpdateLock.h"
 
 #include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace hvupdate
 {
@@ -25,11 +27,13 @@ constexpr int lockPauseMs = 10;
 // After the shutdown wait, how long the writer's thread gets to drop the
 // writes left and end.
 constexpr int writerStopMs = 1000;
+// Where no lock can be had at all (the folder cannot be made, so neither can
+// the lock file), the writer goes ahead without it after this long rather
+// than wait for good; the writes then fail quietly.
+constexpr int unguardedAfterMs = 1000;
 
-// Two InterProcessLock objects of one name in one process release each other's
-// lock, and one object lets every thread of its process in at once; hence one
-// object for the process and a mutex in front of it. The mutex also keeps the
-// lock with one thread at a time, which Windows needs: its mutex belongs to
+// One lock object per folder for the process, used by one thread at a time:
+// hence a mutex in front of it. Windows needs that too: its mutex belongs to
 // the thread that took it, and only that thread can give it back. The writer
 // makes it first, so it is destroyed after the writer's thread has ended (a
 // mutex the module allocated and never freed would be a leak once a host
@@ -40,13 +44,13 @@ juce::CriticalSection& threadMutex()
     return mutex;
 }
 
-// The lock that guards a folder's files against other processes. It is named
-// "HalvernUpdatesState" where named locks are per user, and elsewhere is a
-// hidden file of that name in the folder, which belongs to the user (a path is
-// taken as the lock file itself). The folder can only change when
-// HALVERN_UPDATE_DIR does, so there is one object per folder. Shared, so that
-// queued writes keep it for as long as they need it.
-std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
+// The lock that guards a folder's files. It is named "HalvernUpdatesState"
+// where named locks are per user, and elsewhere is a hidden file of that name
+// in the folder, which belongs to the user (builds before this one lock the
+// same file). The folder can only change when HALVERN_UPDATE_DIR does, so
+// there is one object per folder. Shared, so that queued writes keep it for as
+// long as they need it.
+std::shared_ptr<UpdateLock> lockForFolder (const juce::File& folder)
 {
     constexpr const char* lockName = "HalvernUpdatesState";
 
@@ -54,13 +58,13 @@ std::shared_ptr<juce::InterProcessLock> lockForFolder (const juce::File& folder)
                                                    : folder.getChildFile ("." + juce::String (lockName)).getFullPathName();
 
     static juce::CriticalSection mapLock;
-    static std::map<juce::String, std::shared_ptr<juce::InterProcessLock>> locks;
+    static std::map<juce::String, std::shared_ptr<UpdateLock>> locks;
 
     const juce::ScopedLock sl (mapLock);
     auto& lock = locks[name];
 
     if (lock == nullptr)
-        lock = std::make_shared<juce::InterProcessLock> (name);
+        lock = std::make_shared<UpdateLock> (name);
 
     return lock;
 }
@@ -84,8 +88,8 @@ bool isTemporaryFileName (const juce::String& name)
     return false;
 }
 
-// Only while the lock is held: every process writes under it, and in this
-// process only the writer writes, so no temporary file is being written now.
+// Only while the lock is truly held: every process writes under it, and in
+// this process only the writer writes, so no temporary file is being written now.
 void removeLeftTemporaryFiles (const juce::File& folder)
 {
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*_temp*.json"))
@@ -96,7 +100,7 @@ void removeLeftTemporaryFiles (const juce::File& folder)
 struct QueuedWrite
 {
     juce::File folder;
-    std::shared_ptr<juce::InterProcessLock> lock;
+    std::shared_ptr<UpdateLock> lock;
     std::function<void()> write;
 };
 
@@ -168,7 +172,7 @@ private:
     {
         for (;;)
         {
-            std::shared_ptr<juce::InterProcessLock> lock;
+            std::shared_ptr<UpdateLock> lock;
             std::deque<QueuedWrite> dropped;
 
             {
@@ -185,37 +189,59 @@ private:
                 lock = queue.front().lock;
             }
 
-            if (! enter (*lock))
+            const auto turn = enter (*lock);
+
+            if (turn == Turn::stopped)
                 continue;
 
-            runWhileHeld (lock);
-            lock->exit();
+            runWhileHeld (lock, turn == Turn::held);
+
+            if (turn == Turn::held)
+                lock->exit();
+
             threadMutex().exit();
         }
     }
 
-    // On success the caller holds threadMutex as well as the lock. Between
-    // turns it holds neither, so a read on another thread can go ahead.
-    bool enter (juce::InterProcessLock& lock)
+    enum class Turn
     {
+        held,
+        unguarded, // no lock can be had: the writes go ahead without it
+        stopped
+    };
+
+    // Unless stopped, the caller holds threadMutex, and the lock when held.
+    // Between turns it holds neither, so a read on another thread can go ahead.
+    Turn enter (UpdateLock& lock)
+    {
+        std::optional<juce::uint32> unavailableSince;
+
         for (;;)
         {
             threadMutex().enter();
+            const auto entry = lock.enter (lockTurnMs);
 
-            if (lock.enter (lockTurnMs))
-                return true;
+            if (entry == UpdateLock::Entry::held)
+                return Turn::held;
+
+            if (entry == UpdateLock::Entry::busy)
+                unavailableSince.reset();
+            else if (! unavailableSince.has_value())
+                unavailableSince = juce::Time::getMillisecondCounter();
+            else if (juce::Time::getMillisecondCounter() - *unavailableSince >= static_cast<juce::uint32> (unguardedAfterMs))
+                return Turn::unguarded;
 
             threadMutex().exit();
 
             if (stopping.load())
-                return false;
+                return Turn::stopped;
 
             juce::Thread::sleep (lockPauseMs);
         }
     }
 
     // Everything queued for this lock meanwhile goes in the same turn, in order.
-    void runWhileHeld (const std::shared_ptr<juce::InterProcessLock>& lock)
+    void runWhileHeld (const std::shared_ptr<UpdateLock>& lock, bool held)
     {
         juce::File tidied;
 
@@ -233,7 +259,7 @@ private:
                 queue.pop_front();
             }
 
-            if (item.folder != tidied)
+            if (held && item.folder != tidied)
             {
                 removeLeftTemporaryFiles (item.folder);
                 tidied = item.folder;
@@ -318,7 +344,7 @@ bool waitForQueuedWrites (int timeoutMs)
 ScopedStateLock::ScopedStateLock (int waitMs)
     : threadLock (threadMutex()),
       lock (*lockForFolder (getUpdateFolder())), // the map keeps the object
-      entered (lock.enter (waitMs))
+      entered (lock.enter (waitMs) == UpdateLock::Entry::held)
 {
 }
 
@@ -339,18 +365,21 @@ juce::var readJsonFile (const juce::File& file)
     return parseJsonText (file.loadFileAsString());
 }
 
-bool writeJsonFile (const juce::File& file, const juce::var& value)
+bool writeJsonFile (const juce::File& file, const juce::var& value, bool* refused)
 {
     // The multi-line layout can be many times larger than the text that was
     // read; a file the read rule would refuse must never replace a good one.
     const auto text = compat::toJsonUtf8 (value);
-
-    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > maxReadableFileBytes || ! isSafeJsonText (text))
-        return false;
-
     juce::MemoryOutputStream bytes;
 
-    if (! bytes.writeText (text, false, false, "\r\n") || static_cast<juce::int64> (bytes.getDataSize()) > maxReadableFileBytes)
+    const bool readable = static_cast<juce::int64> (text.getNumBytesAsUTF8()) <= maxReadableFileBytes && isSafeJsonText (text)
+                          && bytes.writeText (text, false, false, "\r\n")
+                          && static_cast<juce::int64> (bytes.getDataSize()) <= maxReadableFileBytes;
+
+    if (refused != nullptr)
+        *refused = ! readable;
+
+    if (! readable)
         return false;
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);

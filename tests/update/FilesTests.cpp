@@ -1,6 +1,7 @@
 // The update files: where they live, the read and write rules, and the skip list.
 #include "UpdateTestSupport.h"
 
+#include "LocalHttpServer.h"
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
@@ -359,5 +360,31 @@ TEST_F (UpdateFiles, AWriteClearsTemporaryFilesThatAKilledWriteLeftBehind)
 
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), R"({"skipped": {"tarneltube": "1.2.0"}})");
+}
+
+// With a plain file where the update folder should be, no lock file can exist
+// and nothing can be written: a check still reports, and its offer is shown.
+TEST_F (UpdateFiles, ACheckReportsItsOfferWhereTheUpdateFolderCannotBeMade)
+{
+    const auto plain = dir.getChildFile ("plain");
+    ASSERT_TRUE (plain.replaceWithText ("not a folder"));
+    updatetest::setEnv ("HALVERN_UPDATE_DIR", plain.getChildFile ("Updates").getFullPathName());
+
+    updatetest::LocalHttpServer server;
+    ASSERT_TRUE (server.isListening());
+    server.setRoute ("/feed", { 200, { { "Content-Type", "application/json" } }, updatetest::feedJson ("1.3.0").toStdString() });
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/feed"));
+
+    auto service = hvupdate::Service::getShared();
+    updatetest::RecordingListener listener;
+    service->addListener (&listener);
+    service->checkIfDue();
+    ASSERT_TRUE (service->isChecking());
+
+    EXPECT_TRUE (updatetest::pumpUntil ([&] { return listener.calls > 0; }, 30000)) << "the check never reported";
+    EXPECT_EQ (service->getLastError(), "");
+    EXPECT_EQ (service->getUpdateInfo ("tarneltube", "1.0.0").version, "1.3.0");
+    service->removeListener (&listener);
+    EXPECT_TRUE (plain.existsAsFile());
 }
 } // namespace

@@ -9,6 +9,17 @@
 #include <memory>
 #include <vector>
 
+#if defined(__linux__)
+    #include <atomic>
+    #include <thread>
+
+    #include <dlfcn.h>
+    #include <fcntl.h>
+    #include <linux/fs.h>
+    #include <sys/ioctl.h>
+    #include <unistd.h>
+#endif
+
 namespace
 {
 class SkipProcesses : public updatetest::UpdateDirTest
@@ -22,18 +33,19 @@ protected:
     }
 
     // Starts a helper that holds the lock of `folder` until killed (at most a
-    // minute) and waits until it holds it.
-    static std::unique_ptr<juce::ChildProcess> holdLock (const juce::File& folder)
+    // minute) and waits until it holds it. `mode` is one of the helper's hold modes.
+    static std::unique_ptr<juce::ChildProcess> holdLock (const juce::File& folder, const char* mode = "hold")
     {
+        const auto held = folder.getChildFile ("held");
+        held.deleteFile();
+
         updatetest::setEnv ("HALVERN_UPDATE_DIR", folder.getFullPathName());
         auto child = std::make_unique<juce::ChildProcess>();
-        const bool started = child->start (juce::StringArray { helper().getFullPathName(), "hold", "60000" }, 0);
+        const bool started = child->start (juce::StringArray { helper().getFullPathName(), mode, "60000" }, 0);
         updatetest::setEnv ("HALVERN_UPDATE_DIR", dirPath);
 
         if (! started)
             return {};
-
-        const auto held = folder.getChildFile ("held");
 
         for (int i = 0; i < 1000 && ! held.exists() && child->isRunning(); ++i)
             juce::Thread::sleep (10);
@@ -41,9 +53,26 @@ protected:
         return held.exists() ? std::move (child) : nullptr;
     }
 
-    juce::String skippedVersion() const
+    juce::String skippedVersion (const char* productId = "tarneltube") const
     {
-        return hvupdate::readJsonFile (stateFile()).getProperty ("skipped", {}).getProperty ("tarneltube", {}).toString();
+        return hvupdate::readJsonFile (stateFile()).getProperty ("skipped", {}).getProperty (productId, {}).toString();
+    }
+
+    // A skip made while `holder` holds the lock is not written; once the holder
+    // is gone, it is.
+    void expectSkipWaitsFor (std::unique_ptr<juce::ChildProcess> holder, const juce::String& version)
+    {
+        ASSERT_NE (holder, nullptr);
+        hvupdate::Service::setSkipped ("tarneltube", version);
+
+        // Time enough for a write that ignores the lock to land.
+        EXPECT_FALSE (hvupdate::waitForQueuedWrites (500)) << "written while the lock was held";
+        EXPECT_NE (skippedVersion(), version);
+
+        holder->kill();
+        ASSERT_TRUE (holder->waitForProcessToFinish (10000));
+        ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000)) << "the skip never reached the file";
+        EXPECT_EQ (skippedVersion(), version);
     }
 
     void SetUp() override
@@ -208,4 +237,148 @@ TEST_F (SkipProcesses, ACheckMadeWhileAnotherProcessHoldsTheLockIsRecordedOnceIt
     service->removeListener (&listener);
     EXPECT_EQ (server.countRequests ("/feed"), 1);
 }
+
+#if defined(__linux__)
+// Each of our plug-ins carries its own copy of this code; two of them in one
+// host exclude each other as two processes do.
+TEST_F (SkipProcesses, TwoCopiesOfTheUpdateCodeInOneProcessLoseNoSkip)
+{
+    using RecordSkip = int (*) (const char*, const char*);
+    const auto module = helper().getSiblingFile ("libtt_update_skip_module.so");
+    ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
+
+    const char* const products[] = { "first", "second" };
+    std::vector<void*> handles;
+    std::vector<RecordSkip> copies;
+
+    // Two files, as one file would be loaded only once.
+    for (const char* product : products)
+    {
+        const auto copy = dir.getChildFile (juce::String (product) + ".so");
+        ASSERT_TRUE (module.copyFileTo (copy));
+        handles.push_back (::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
+        ASSERT_NE (handles.back(), nullptr) << ::dlerror();
+        copies.push_back (reinterpret_cast<RecordSkip> (::dlsym (handles.back(), "ttRecordSkip")));
+        ASSERT_NE (copies.back(), nullptr);
+    }
+
+    constexpr int rounds = 40;
+    int lost = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto version = "1.0." + juce::String (round);
+        std::atomic<int> ready { 0 }, unwritten { 0 };
+        std::vector<std::thread> threads;
+
+        for (size_t i = 0; i < copies.size(); ++i)
+        {
+            threads.emplace_back ([&, i] {
+                // Both start together, so their read-modify-write cycles overlap.
+                ++ready;
+
+                while (ready.load() < static_cast<int> (copies.size()))
+                    std::this_thread::yield();
+
+                if (copies[i] (products[i], version.toRawUTF8()) != 0)
+                    ++unwritten;
+            });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+
+        ASSERT_EQ (unwritten.load(), 0);
+
+        for (const char* product : products)
+            if (skippedVersion (product) != version)
+                ++lost;
+    }
+
+    EXPECT_EQ (lost, 0) << "skips lost in " << rounds << " rounds";
+
+    for (auto* handle : handles)
+        EXPECT_EQ (::dlclose (handle), 0);
+}
+
+// Builds before this one take only the record lock; another tool may take
+// only the whole-file lock. Either holder keeps our skip waiting.
+TEST_F (SkipProcesses, ASkipWaitsForAnOutsideRecordOrWholeFileLock)
+{
+    for (const char* mode : { "hold-record", "hold-flock" })
+    {
+        SCOPED_TRACE (mode);
+        expectSkipWaitsFor (holdLock (dir, mode), juce::String (mode) + "-1.0");
+    }
+}
+
+// Makes a file impossible to open for writing while it lives, for root too
+// (whom the file's mode does not stop); false when that cannot be done here.
+class WriteProtectedFile
+{
+public:
+    explicit WriteProtectedFile (const juce::File& f) : file (f)
+    {
+        file.setReadOnly (true);
+
+        if (::geteuid() == 0)
+            immutable = setImmutable (true);
+    }
+
+    ~WriteProtectedFile()
+    {
+        if (immutable)
+            setImmutable (false);
+    }
+
+    bool opensOnlyForReading() const
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+
+        if (fd < 0)
+            return true;
+
+        ::close (fd);
+        return false;
+    }
+
+private:
+    bool setImmutable (bool on) const
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+
+        ::close (fd);
+        return done;
+    }
+
+    juce::File file;
+    bool immutable = false;
+};
+
+// Where the lock file can only be read (made by another user, or on a
+// read-only mount), the lock still excludes.
+TEST_F (SkipProcesses, ALockFileThatOpensOnlyForReadingStillExcludes)
+{
+    const auto lockFile = dir.getChildFile (".HalvernUpdatesState");
+    ASSERT_TRUE (lockFile.create().wasOk());
+    const WriteProtectedFile protectedLock (lockFile);
+
+    if (! protectedLock.opensOnlyForReading())
+        GTEST_SKIP() << "cannot keep this user from writing a file";
+
+    expectSkipWaitsFor (holdLock (dir), "1.2.0");
+}
+#endif
 } // namespace
