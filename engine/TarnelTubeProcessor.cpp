@@ -2,6 +2,7 @@
 
 #include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
+#include "engine/XmlNesting.h"
 #include "targets/ProductIdentity.h"
 
 #include <algorithm>
@@ -211,7 +212,8 @@ juce::int64 readDigitsHeldAt (juce::String::CharPointerType& p, juce::int64 cap)
 
 // An element naming an attribute twice is not well-formed XML, but the
 // framework's reader keeps both: the parameter would take one value and the
-// next save write the other.
+// next save write the other. It recurses per level, as the reader does: the
+// nesting bound in setStateInformation keeps both shallow.
 bool repeatsAnAttribute (const juce::XmlElement& element)
 {
     juce::StringArray names;
@@ -298,15 +300,25 @@ int programIndexOf (const juce::var& property)
 void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not our XML is ignored and changes nothing.
-    // The framework's XML reader can run past the end of text that is not
-    // valid UTF-8, so a damaged blob is refused before it is parsed.
     if (data == nullptr || sizeInBytes <= 8)
         return;
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength > 0
-        && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (textLength, sizeInBytes - 8)))
-        return;
+    if (textLength > 0)
+    {
+        // The framework's XML reader can run past the end of text that is not
+        // valid UTF-8, so a damaged blob is refused before it is parsed.
+        const auto textBytes = std::min (textLength, sizeInBytes - 8);
+        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+            return;
+
+        // That reader, the tree made from what it reads, and our own check
+        // below recurse once per level of nesting: a state nested deeper than
+        // any we could take would overflow the stack of the host's thread.
+        // The text is measured as getXmlFromBinary reads it, before it does.
+        if (! xmlNestsWithin (juce::String::fromUTF8 (bytes + 8, textBytes), deepestStateLevel))
+            return;
+    }
 
     // The root name is compared without regard to case, as hasTagName does;
     // hasTagName itself asserts in debug builds on a case-only difference.

@@ -43,6 +43,10 @@ public:
 
     void handleAsyncUpdate() override;
 
+    // The deepest element a restored state may hold, the root being level 1:
+    // ours hold two, the rest is room for elements of a later version.
+    static constexpr int deepestStateLevel = 32;
+
     juce::AudioProcessorValueTreeState apvts;
 
     // Meters, written once per block by the audio thread.

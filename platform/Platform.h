@@ -26,4 +26,12 @@ inline constexpr bool vst3HostOpensModuleFile = true;
 #else
 inline constexpr bool vst3HostOpensModuleFile = false;
 #endif
+// JUCE 7.0.5 hands the message thread's role to another thread with nothing
+// else to do on Linux; on Windows it remakes the message window, and what was
+// posted to the old one is lost.
+#if defined(_WIN32)
+inline constexpr bool messageThreadRoleMovesCleanly = false;
+#else
+inline constexpr bool messageThreadRoleMovesCleanly = true;
+#endif
 } // namespace platform

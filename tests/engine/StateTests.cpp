@@ -1,4 +1,5 @@
 #include "engine/TarnelTubeProcessor.h"
+#include "engine/XmlNesting.h"
 #include "targets/ProductIdentity.h"
 
 #include "EngineTestSupport.h"
@@ -6,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -42,6 +46,17 @@ juce::MemoryBlock blobOf (const juce::String& xmlText)
     auto xml = juce::parseXML (xmlText);
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
+}
+
+// A blob around XML text as it stands, however it is formed.
+juce::MemoryBlock blobOfRawText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 // A saved state with its root rewritten by edit.
@@ -189,14 +204,8 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         // An element that names an attribute twice is not well-formed XML; the
         // framework's reader keeps both, so the live value and the next save
         // would disagree.
-        const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TarnelTube program=\"4\">"
-                                  "<PARAM id=\"subsource\" value=\"0\" value=\"1.0\"/></TarnelTube>";
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        bad.push_back (out.getMemoryBlock());
+        bad.push_back (blobOfRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TarnelTube program=\"4\">"
+                                      "<PARAM id=\"subsource\" value=\"0\" value=\"1.0\"/></TarnelTube>"));
     }
 
     // The framework's number reader overflows an int on these exponents
@@ -345,5 +354,186 @@ TEST (State, UnpreparedProcessorAnswersNormally)
     restore (other, block);
     EXPECT_EQ (values (other), values (processor));
     EXPECT_EQ (other.getCurrentProgram(), 0);
+}
+// Runs fn on a thread whose stack is as small as some hosts give the thread
+// they restore a project on.
+void onSmallStack (std::function<void()> fn)
+{
+    struct Runner : juce::Thread
+    {
+        explicit Runner (std::function<void()> f) : juce::Thread ("small stack", 256 * 1024), fn (std::move (f)) {}
+        void run() override { fn(); }
+        std::function<void()> fn;
+    };
+
+    Runner runner (std::move (fn));
+    ASSERT_TRUE (runner.startThread());
+    ASSERT_TRUE (runner.waitForThreadToExit (120000));
+}
+
+// `levels` elements "n", each inside the one before, with `middle` in the
+// innermost; `open` may carry more after each opening tag.
+juce::String chainOf (int levels, const juce::String& middle = {}, const juce::String& open = "<n>")
+{
+    return juce::String::repeatedString (open, levels) + middle + juce::String::repeatedString ("</n>", levels);
+}
+
+// The processor's saved state with markup put in at the end of its root, and
+// a prologue (after the declaration) before the root.
+juce::MemoryBlock stateWith (TarnelTubeProcessor& p, const juce::String& underRoot, const juce::String& prologue = {})
+{
+    const auto block = save (p);
+    const auto text = juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
+    const auto rootStart = text.indexOf ("<TarnelTube ");
+    const auto rootEnd = text.lastIndexOf ("</TarnelTube>");
+    return blobOfRawText (text.substring (0, rootStart) + prologue + text.substring (rootStart, rootEnd) + underRoot
+                          + text.substring (rootEnd));
+}
+
+// How deep the framework's reader nests the elements it reads from the text
+// (the root being level 1), found without recursion; 0 when it reads nothing.
+int readerDepth (const juce::String& text)
+{
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return 0;
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { xml.get(), 1 } };
+    while (! pending.empty())
+    {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max (deepest, level);
+        for (const auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, level + 1);
+    }
+    return deepest;
+}
+
+TEST (State, NestingScanFollowsTheReader)
+{
+    // With a bound of 3: the texts the reader nests 4 deep dress their close
+    // tags or their nesting as something else, for a count that does not read
+    // as the reader does.
+    constexpr int bound = 3;
+    struct Case
+    {
+        const char* label;
+        const char* text;
+        bool within;
+    };
+    const Case readerCases[] = {
+        { "three levels", "<r><a><b/></a></r>", true },
+        { "four levels", "<r><a><b><c/></b></a></r>", false },
+        { "declaration, comments, instructions and a document type before the root",
+          "<?xml version=\"1.0\"?> <!-- <x><x> --><?pi <x>?><!DOCTYPE r [ <!ENTITY e \"<x>\"> </x></x> ]>"
+          "<r><a><b/></a></r>",
+          true },
+        { "text, entities, comments, CDATA and quoted markup at the bound",
+          "<r><a> t &amp;&LT;&#62;&#x3E; <!-- <x> --><![CDATA[ <x> ]]><b c=\"/>\" d = '<x>' /> u</a></r>", true },
+        { "close tags in comments", "<r><a><!--</a>--><b><!--</b>--><c/></b></a></r>", false },
+        { "close tags in CDATA", "<r><a><![CDATA[</a>]]><b><![CDATA[</b>]]><c/></b></a></r>", false },
+        { "close tags in processing instructions", "<r><a><?x </a>?><b><?x </b>?><c/></b></a></r>", false },
+        { "\"/>\" and close tags in quoted values", "<r><a x=\"/>\"><b y='</b>'><c z=\">\"/></b></a></r>", false },
+        { "close tags in the document type", "<!DOCTYPE r [ </r></r></r> ]><r><a><b><c/></b></a></r>", false },
+        { "white space between '<' and the name", "<r><a>< b><c/></b></a></r>", false },
+        { "an element that never closes", "<r><a><b>", false },
+        { "no element", " <!-- r --> ", false },
+    };
+    for (const auto& c : readerCases)
+    {
+        // The reader's own nesting is what the table says.
+        const auto depth = readerDepth (c.text);
+        EXPECT_EQ (depth >= 1 && depth <= bound, c.within) << c.label << ": the reader nests " << depth << " deep";
+        EXPECT_EQ (xmlNestsWithin (c.text, bound), c.within) << c.label;
+    }
+
+    // Where the reader's depth cannot be told from the text alone, or it
+    // never finishes, the scan refuses however shallow the text.
+    const Case refusedCases[] = {
+        // An unknown name: the reader skips to the next ';', close tags
+        // included, and reads a name that starts with '<' as elements.
+        { "an unknown entity", "<r>&e;</r>", false },
+        { "an unknown entity in a value", "<r a=\"&e;\"/>", false },
+        { "an entity past a close tag", "<r><a>&x</a>;<b/></a></r>", false },
+        { "an entity of markup", "<r>&<a><b/></a>;</r>", false },
+        { "a character number with no end", "<r>&#x", false },
+        // The reader goes round for ever on these.
+        { "a processing instruction before text", "<r><?pi?>text</r>", false },
+        { "text after a processing instruction", "<r> x <?pi?> y</r>", false },
+    };
+    for (const auto& c : refusedCases)
+        EXPECT_FALSE (xmlNestsWithin (c.text, bound)) << c.label;
+}
+
+TEST (State, NestingIsBoundedBeforeTheReaderSeesIt)
+{
+    // The root is level 1: a chain of `under` elements below it reaches the bound.
+    constexpr int bound = TarnelTubeProcessor::deepestStateLevel;
+    constexpr int under = bound - 1;
+
+    struct Case
+    {
+        const char* label;
+        juce::String underRoot;
+        juce::String prologue;
+        bool restores;
+    };
+    const Case cases[] = {
+        { "a chain at the bound", chainOf (under), {}, true },
+        { "a chain one over", chainOf (bound), {}, false },
+        { "an empty element at the bound", chainOf (under - 1, "<leaf a=\"1\"/>"), {}, true },
+        { "an empty element one over", chainOf (under, "<leaf/>"), {}, false },
+        { "comments, instructions, a document type and quoted markup at the bound",
+          chainOf (under, "<!-- <n> --> <?pi <n>?>", "<n a=\"/>&lt;&#62;&#x3e;&AMP;\" b = '</n>' >"),
+          "<!DOCTYPE TarnelTube [ <!ELEMENT n ANY> </n></n> ]><!-- <n> --><?pi <n>?>", true },
+        { "close tags in comments, one over", chainOf (bound, {}, "<n><!-- </n> -->"), {}, false },
+        { "two hundred thousand levels", chainOf (200000), {}, false },
+        // The reader goes round for ever on text after a processing instruction.
+        { "text after a processing instruction", chainOf (1, "<?pi?>text"), {}, false },
+    };
+
+    TarnelTubeProcessor source;
+    makeNonDefault (source);
+
+    for (const auto& c : cases)
+    {
+        TarnelTubeProcessor target;
+        target.setCurrentProgram (2);
+        setParameter (target, "mix", 33.0f);
+        const auto before = save (target);
+
+        const auto state = stateWith (source, c.underRoot, c.prologue);
+        onSmallStack ([&] { restore (target, state); });
+
+        if (c.restores)
+        {
+            EXPECT_EQ (values (target), values (source)) << c.label;
+            EXPECT_EQ (target.getCurrentProgram(), 7) << c.label;
+        }
+        else
+        {
+            EXPECT_EQ (save (target), before) << c.label;
+            EXPECT_EQ (target.getCurrentProgram(), 2) << c.label;
+        }
+    }
+}
+
+TEST (State, ForeignLevelsUpToTheBoundAreSavedBack)
+{
+    constexpr int under = TarnelTubeProcessor::deepestStateLevel - 1;
+    TarnelTubeProcessor source, target;
+    makeNonDefault (source);
+
+    juce::MemoryBlock again;
+    onSmallStack ([&] {
+        restore (target, stateWith (source, chainOf (under, {}, "<n note=\"kept\">")));
+        again = save (target);
+    });
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) again.getData() + 8));
+    EXPECT_TRUE (text.contains (chainOf (under - 1, "<n note=\"kept\"/>", "<n note=\"kept\">") + "</TarnelTube>")) << text;
+    EXPECT_EQ (values (target), values (source));
 }
 } // namespace

@@ -6,19 +6,24 @@
 // and the saved state byte for byte as they were; after an accepted one, every
 // value must be a number, two saves must give the same bytes, and that state
 // must bring every value and the program index back in a fresh processor.
+// The nesting scan must never pass a text the framework's reader nests deeper
+// than the bound, and what it refuses must change nothing.
 //
 // With TT_FUZZ_SEEDS=<folder> in the environment the program first writes a
 // small seed corpus there.
 #include "engine/TarnelTubeProcessor.h"
+#include "engine/XmlNesting.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -81,12 +86,40 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
+// How deep the reader nested the elements it read, the root being level 1.
+int depthOf (const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    while (! pending.empty())
+    {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max (deepest, level);
+        for (const auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, level + 1);
+    }
+    return deepest;
+}
+
+[[noreturn]] void fault (const char* what)
+{
+    std::fprintf (stderr, "STATE FAULT: %s\n", what);
+    std::abort();
+}
+
 enum class Verdict
 {
     refuse,
     accept,
     either
 };
+
+const char* textStart (const std::uint8_t* blob)
+{
+    return reinterpret_cast<const char*> (blob + 8);
+}
 
 // The effect's own blob: the XML wrapper's magic, a positive length, XML text
 // whose root is the state's type in any letter case. Text that is not valid
@@ -101,11 +134,18 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
     if (length <= 0)
         return Verdict::refuse;
 
-    const auto* text = reinterpret_cast<const char*> (data + 8);
-    if (! juce::CharPointer_UTF8::isValidString (text, juce::jmin (length, (int) size - 8)))
+    if (! juce::CharPointer_UTF8::isValidString (textStart (data), juce::jmin (length, (int) size - 8)))
         return Verdict::either;
 
+    // The reader recurses per level (and loops for ever on some texts), so it
+    // sees only what the scan passes; our inputs are too short to overflow it.
+    const auto text = juce::String::fromUTF8 (textStart (data), juce::jmin (length, (int) size - 8));
+    if (! xmlNestsWithin (text, TarnelTubeProcessor::deepestStateLevel))
+        return Verdict::refuse;
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    if (xml != nullptr && depthOf (*xml) > TarnelTubeProcessor::deepestStateLevel)
+        fault ("the nesting scan passed a state deeper than the bound");
     if (xml == nullptr || repeatsAnAttribute (*xml))
         return Verdict::refuse;
     return xml->getTagName().equalsIgnoreCase ("TarnelTube") ? Verdict::accept : Verdict::refuse;
@@ -114,12 +154,6 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
 juce::String textOf (const juce::MemoryBlock& blob)
 {
     return juce::String::fromUTF8 ((const char*) blob.getData() + 8, juce::jmax (0, (int) blob.getSize() - 9));
-}
-
-[[noreturn]] void fault (const char* what)
-{
-    std::fprintf (stderr, "STATE FAULT: %s\n", what);
-    std::abort();
 }
 
 void writeSeed (const juce::File& folder, const char* name, const juce::MemoryBlock& block)
@@ -132,6 +166,17 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
+}
+
+// A blob around XML text as it stands.
+juce::MemoryBlock textBlobOf (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 void writeSeeds (const juce::File& folder)
@@ -174,6 +219,23 @@ void writeSeeds (const juce::File& folder)
         if (auto* first = xml->getFirstChildElement())
             first->setAttribute ("value", "1e-0000000000000000000005");
         writeSeed (folder, "long-numbers", blobOf (*xml));
+    }
+
+    // Foreign elements nested under the root, one level past the bound; and
+    // to the bound, under opening tags and between markup that a count not
+    // reading as the framework's reader does takes for close tags.
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (edited.getData(), (int) edited.getSize()))
+    {
+        auto* level = xml.get();
+        for (int i = 0; i < TarnelTubeProcessor::deepestStateLevel; ++i)
+            level = level->createNewChildElement ("n");
+        writeSeed (folder, "nested-past-bound", blobOf (*xml));
+    }
+    {
+        const int under = TarnelTubeProcessor::deepestStateLevel - 1;
+        const auto markup = juce::String::repeatedString ("<n a=\"/>\" b='</n>'><!-- </n> --><?pi </n>?>", under)
+                            + juce::String::repeatedString ("</n>", under);
+        writeSeed (folder, "nested-to-bound", textBlobOf (textOf (edited).replace ("</TarnelTube>", markup + "</TarnelTube>")));
     }
 
     juce::XmlElement foreign ("SomethingElse");

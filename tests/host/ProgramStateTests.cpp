@@ -2,7 +2,11 @@
 #include "MessageThread.h"
 #include "PluginFixture.h"
 
+#include "platform/Platform.h"
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -308,24 +312,8 @@ INSTANTIATE_TEST_SUITE_P (Host, PluginForeignState, ::testing::ValuesIn (foreign
 
 namespace
 {
-// The effect's own state with parameter values the framework reads as not a number.
-struct DamagedValues
-{
-    const char* label;
-    bool everyValue; // else only "saturation"
-};
-
-void PrintTo (const DamagedValues& d, std::ostream* os)
-{
-    *os << d.label;
-}
-
-const DamagedValues damagedValues[] = {
-    { "NanInOneValue", false },
-    { "NanInEveryValue", true },
-};
-
-juce::MemoryBlock stateWithNan (bool everyValue)
+// The effect's own state with every value set, "saturation" to the given text.
+juce::XmlElement stateWithSaturation (const char* saturation)
 {
     juce::XmlElement root ("TarnelTube");
     root.setAttribute ("program", 3);
@@ -334,19 +322,105 @@ juce::MemoryBlock stateWithNan (bool everyValue)
     {
         auto* param = root.createNewChildElement ("PARAM");
         param->setAttribute ("id", id);
-        param->setAttribute ("value", everyValue || juce::String (id) == "saturation" ? "nan" : "1");
+        param->setAttribute ("value", juce::String (id) == "saturation" ? saturation : "1");
     }
+    return root;
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& root)
+{
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (root, block);
     return block;
 }
+
+// The same state with a chain of foreign elements under its root, `levels`
+// elements deep, written as the framework writes XML. The framework's own
+// writer and reader recurse once per level, so the deep text is written here.
+juce::MemoryBlock stateNestedBelowRoot (int levels)
+{
+    auto text = stateWithSaturation ("40").toString (juce::XmlElement::TextFormat().singleLine());
+    const auto chain = juce::String::repeatedString ("<n>", levels) + juce::String::repeatedString ("</n>", levels);
+    text = text.replace ("</TarnelTube>", chain + "</TarnelTube>");
+
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// What a damaged or hostile project may hold as the effect's own state.
+struct DamagedState
+{
+    const char* label;
+    juce::MemoryBlock (*make)();
+};
+
+void PrintTo (const DamagedState& d, std::ostream* os)
+{
+    *os << d.label;
+}
+
+const DamagedState damagedStates[] = {
+    { "NanInOneValue", [] { return blobOf (stateWithSaturation ("nan")); } },
+    { "NanInEveryValue", [] {
+          auto root = stateWithSaturation ("nan");
+          for (auto* param : root.getChildIterator())
+              param->setAttribute ("value", "nan");
+          return blobOf (root);
+      } },
+    // Each level costs the framework's reader a stack frame: far more than any
+    // host thread has.
+    { "NestedTwoHundredThousandLevels", [] { return stateNestedBelowRoot (200000); } },
+};
+
+// Restores the state as a host may: on a thread with a small stack, which
+// takes the message thread's role while the message thread waits for it.
+// Where the role cannot move, on the message thread itself (its stack on
+// Windows is 1 MiB).
+bool restoreOnSmallStack (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    if constexpr (! platform::messageThreadRoleMovesCleanly)
+    {
+        onMessageThread ([&] { plugin.setStateInformation (state.getData(), (int) state.getSize()); });
+        return true;
+    }
+
+    struct Restorer : juce::Thread
+    {
+        Restorer (juce::AudioPluginInstance& p, const juce::MemoryBlock& s)
+            : juce::Thread ("state restore", 256 * 1024), plugin (p), state (s)
+        {
+        }
+
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+            restored = true;
+        }
+
+        juce::AudioPluginInstance& plugin;
+        const juce::MemoryBlock& state;
+        std::atomic<bool> restored { false };
+    };
+
+    return onMessageThread ([&] {
+        Restorer restorer (plugin, state);
+        const bool finished = restorer.startThread() && restorer.waitForThreadToExit (120000);
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        return finished && restorer.restored;
+    });
+}
 } // namespace
 
-class PluginDamagedValues : public PreparedPluginFixture<::testing::TestWithParam<DamagedValues>>, protected ProgramFixtureBase
+class PluginDamagedState : public PreparedPluginFixture<::testing::TestWithParam<DamagedState>>, protected ProgramFixtureBase
 {
 };
 
-TEST_P (PluginDamagedValues, AreRefusedAndTheEffectPlaysOn)
+TEST_P (PluginDamagedState, IsRefusedAndTheEffectPlaysOn)
 {
     ASSERT_TRUE (choose (*plugin, 5));
     const auto before = allOwnValues (*plugin);
@@ -355,8 +429,7 @@ TEST_P (PluginDamagedValues, AreRefusedAndTheEffectPlaysOn)
     const float referenceLevel = rms (reference, 12000, 24000);
     ASSERT_GT (referenceLevel, 0.05f);
 
-    const auto state = hostStateAround (stateWithNan (GetParam().everyValue));
-    onMessageThread ([&] { plugin->setStateInformation (state.getData(), (int) state.getSize()); });
+    ASSERT_TRUE (restoreOnSmallStack (*plugin, hostStateAround (GetParam().make())));
     settle (*plugin);
 
     expectSameValues (allOwnValues (*plugin), before);
@@ -367,5 +440,35 @@ TEST_P (PluginDamagedValues, AreRefusedAndTheEffectPlaysOn)
     EXPECT_NEAR (rms (after, 12000, 24000) / referenceLevel, 1.0f, 0.02f) << "the effect must sound as before";
 }
 
-INSTANTIATE_TEST_SUITE_P (Host, PluginDamagedValues, ::testing::ValuesIn (damagedValues),
+INSTANTIATE_TEST_SUITE_P (Host, PluginDamagedState, ::testing::ValuesIn (damagedStates),
                           [] (const auto& testCase) { return std::string (testCase.param.label); });
+
+class PluginNestedState : public PreparedPluginFixture<>, protected ProgramFixtureBase
+{
+};
+
+TEST_F (PluginNestedState, WithAFewForeignLevelsRestoresAndSavesThemBack)
+{
+    ASSERT_TRUE (choose (*plugin, 5));
+
+    ASSERT_TRUE (restoreOnSmallStack (*plugin, hostStateAround (stateNestedBelowRoot (6))));
+    settle (*plugin);
+
+    EXPECT_EQ (plugin->getCurrentProgram(), 3);
+    EXPECT_EQ (textOf (*findParameter (*plugin, "Saturation"), findParameter (*plugin, "Saturation")->getValue()),
+               "40 %");
+
+    // The host keeps the effect's blob in its own XML, and the wrapper puts
+    // its own data around it; the effect's XML text is found by its bytes.
+    juce::MemoryBlock saved;
+    onMessageThread ([&] { plugin->getStateInformation (saved); });
+    const auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (head, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (head->getChildElementAllSubText ("IComponent", {})));
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const std::string chain = "<n><n><n><n><n><n/></n></n></n></n></n></TarnelTube>";
+    EXPECT_NE (std::search (bytes, bytes + component.getSize(), chain.begin(), chain.end()),
+               bytes + component.getSize())
+        << "the foreign levels must be saved back";
+}
