@@ -88,7 +88,7 @@ HxPalette TarnelEditor::makeProductPalette()
 juce::String TarnelEditor::makeProductSubtitle() { return "TUBE SATURATION"; }
 
 TarnelEditor::TarnelEditor (TarnelTubeProcessor& owner)
-    : HxEditorBase (owner, "TARNEL TUBE", makeProductSubtitle(), makeProductPalette()),
+    : HxEditorBase (owner, juce::String (productName).toUpperCase(), makeProductSubtitle(), makeProductPalette()),
       tubeProcessor (owner),
       inputKnob (parameter (owner, params::id::input), juce::Colour (TnColours::knobGrey), 0.0),
       saturationKnob (parameter (owner, params::id::saturation), juce::Colour (0xffc7342a), 25.0),
@@ -204,11 +204,12 @@ void TarnelEditor::tick()
 
 void TarnelEditor::showAboutBox()
 {
-    const auto message = juce::String::fromUTF8 ("Tarnel Tube \xe2\x80\x94 tube saturation, air and weight for every "
-                                                 "track, bus and master.\n"
-                                                 "MODEL TN-1\n"
-                                                 "\n")
-                         + "Version " + juce::String (productVersion) + " by Halvern.";
+    const auto message = juce::String (productName)
+                         + juce::String::fromUTF8 (" \xe2\x80\x94 tube saturation, air and weight for every "
+                                                  "track, bus and master.\n"
+                                                  "MODEL TN-1\n"
+                                                  "\n")
+                         + "Version " + productVersion + " by " + vendorName + ".";
    #if JUCE_LINUX || JUCE_BSD
     if (aboutBox != nullptr)
     {
@@ -216,7 +217,7 @@ void TarnelEditor::showAboutBox()
         return;
     }
 
-    aboutBox = std::make_unique<juce::AlertWindow> ("Tarnel Tube", juce::String(), juce::MessageBoxIconType::NoIcon, this);
+    aboutBox = std::make_unique<juce::AlertWindow> (productName, juce::String(), juce::MessageBoxIconType::NoIcon, this);
     aboutBox->setLookAndFeel (&getLookAndFeel());
     aboutBox->setDescription (message);
     aboutBox->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
@@ -245,7 +246,7 @@ void TarnelEditor::showAboutBox()
                                    }),
                                false);
    #else
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Tarnel Tube", message, this,
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, message, this,
                                                  nullptr);
    #endif
 }

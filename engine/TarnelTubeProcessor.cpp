@@ -39,7 +39,7 @@ TarnelTubeProcessor::~TarnelTubeProcessor()
 
 const juce::String TarnelTubeProcessor::getName() const
 {
-    return "Tarnel Tube";
+    return productName;
 }
 
 void TarnelTubeProcessor::prepareToPlay (double sampleRate, int)

@@ -1,5 +1,6 @@
 #include "editor/TarnelEditor.h"
 #include "kit/RackPanel.h"
+#include "targets/ProductIdentity.h"
 #include "tests/common/ComponentTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -412,6 +413,7 @@ TEST (TarnelEditor, TheAboutBoxWearsTheKitsLookAndGoesWithTheEditor)
     EXPECT_EQ (box->getName(), "Tarnel Tube");
     EXPECT_TRUE (box->getDescription().contains (juce::String::fromUTF8 (
         "Tarnel Tube \xe2\x80\x94 tube saturation, air and weight for every track, bus and master.\nMODEL TN-1\n\n")));
+    EXPECT_TRUE (box->getDescription().endsWith ("\n\nVersion " + juce::String (productVersion) + " by Halvern."));
     EXPECT_EQ (box->getNumButtons(), 1);
 
     // Wide enough for the first line in the message font: no word of it wraps alone.

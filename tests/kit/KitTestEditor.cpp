@@ -2,11 +2,54 @@
 
 #include "update/DetailsPanel.h"
 
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<juce::AudioParameterFloat> decibels (const char* id, const char* name)
+{
+    auto text = [] (float value, int) { return juce::String (value, 1) + " dB"; };
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (-24.0f, 24.0f, 0.1f), 0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (text));
+}
+
+std::unique_ptr<juce::AudioParameterFloat> percent (const char* id, const char* name, float defaultValue)
+{
+    auto text = [] (float value, int) { return juce::String ((int) std::lround (value)) + " %"; };
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f), defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (text));
+}
+} // namespace
+
 KitTestProcessor::KitTestProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+}
+
+KitControlsProcessor::KitControlsProcessor()
+{
+    // The processor owns what it is given; the members only point.
+    const auto add = [this] (auto parameter)
+    {
+        auto* raw = parameter.get();
+        addParameter (parameter.release());
+        return raw;
+    };
+
+    input = add (decibels ("input", "Input"));
+    output = add (decibels ("output", "Output"));
+    drive = add (percent ("drive", "Drive", 25.0f));
+    air = add (percent ("air", "Air", 20.0f));
+    body = add (percent ("body", "Body", 20.0f));
+    mix = add (percent ("mix", "Mix", 100.0f));
+    hype = add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "hype", 1 }, "Hype", false));
+    tube = add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "tube", 1 }, "Tube", juce::StringArray { "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6" },
+        0));
 }
 
 HxPalette KitTestEditor::darkPalette()

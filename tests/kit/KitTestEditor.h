@@ -32,6 +32,27 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
+// A processor with a control of each kind the kit's widgets bind to, ranged and
+// worded as a product's: levels in decibels, amounts in percent, a switch and a
+// six-way choice.
+class KitControlsProcessor : public KitTestProcessor
+{
+public:
+    KitControlsProcessor();
+
+    // -24 to 24 dB in steps of 0.1, at 0: "-6.0 dB".
+    juce::AudioParameterFloat* input = nullptr;
+    juce::AudioParameterFloat* output = nullptr;
+    // 0 to 100 % in steps of 0.1, shown whole: "13 %".
+    juce::AudioParameterFloat* drive = nullptr;
+    juce::AudioParameterFloat* air = nullptr;
+    juce::AudioParameterFloat* body = nullptr;
+    juce::AudioParameterFloat* mix = nullptr;
+    juce::AudioParameterBool* hype = nullptr;
+    // Tube names: "12AX7", "12AU7", "12AT7", "6SN7", "EL84", "6V6".
+    juce::AudioParameterChoice* tube = nullptr;
+};
+
 // The kit frame as a product editor uses it, with nothing on the face.
 class KitTestEditor : public HxEditorBase
 {

@@ -8,7 +8,8 @@
 #include "kit/HxToggle.h"
 #include "kit/RackPanel.h"
 #include "tests/common/ComponentTestSupport.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/common/HostLog.h"
+#include "tests/common/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST (HxChoiceRow, AClickIsOneCompleteGesture)
     {
         SCOPED_TRACE (c.what);
         ButtonProcessor processor;
-        setParameterPlain (*processor.mode, (float) c.start);
+        setPlainValue (*processor.mode, (float) c.start);
         juce::Component parent;
         HxChoiceRow row (*processor.mode, { "A", "B", "C" });
         row.maxButtonWidth = 100;
@@ -185,7 +186,7 @@ TEST (HxToggle, AClickIsOneCompleteGestureAndWaitsForTheParameter)
     {
         SCOPED_TRACE (c.what);
         ButtonProcessor processor;
-        setParameterPlain (*processor.power, c.start ? 1.0f : 0.0f);
+        setPlainValue (*processor.power, c.start ? 1.0f : 0.0f);
         juce::Component parent;
         HxToggle toggle (*processor.power, "ON", "OFF");
         parent.addAndMakeVisible (toggle);
@@ -211,8 +212,8 @@ TEST (HxToggle, TheShownStateComesFromTheParameterOnly)
     HostLog log (processor);
 
     // Host automation moves both without a gesture of their own.
-    setParameterPlain (*processor.power, 1.0f);
-    setParameterPlain (*processor.mode, 3.0f);
+    setPlainValue (*processor.power, 1.0f);
+    setPlainValue (*processor.mode, 3.0f);
     EXPECT_TRUE (toggle.getIsOn());
     EXPECT_EQ (row.getSelectedIndex(), 3);
     EXPECT_EQ (log.gestures(), 0);
@@ -221,8 +222,8 @@ TEST (HxToggle, TheShownStateComesFromTheParameterOnly)
 
     // A change from another thread shows once the message thread has run.
     std::thread audio ([&processor] {
-        setParameterPlain (*processor.power, 0.0f);
-        setParameterPlain (*processor.mode, 1.0f);
+        setPlainValue (*processor.power, 0.0f);
+        setPlainValue (*processor.mode, 1.0f);
     });
     audio.join();
     EXPECT_TRUE (toggle.getIsOn());
@@ -335,7 +336,7 @@ TEST (HxChoiceRow, TheSelectedChoiceLightsUp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.selected);
-        setParameterPlain (*processor.mode, (float) c.selected);
+        setPlainValue (*processor.mode, (float) c.selected);
         const auto image = paintComponent (row);
 
         for (int i = 0; i < 3; ++i)
@@ -351,7 +352,7 @@ TEST (HxChoiceRow, TheSelectedChoiceLightsUp)
 TEST (KitButtons, DisabledWidgetsDrawAtReducedOpacity)
 {
     ButtonProcessor processor;
-    setParameterPlain (*processor.power, 1.0f);
+    setPlainValue (*processor.power, 1.0f);
     HxToggle toggle (*processor.power, "ON", "OFF");
     HxChoiceRow row (*processor.mode, {});
     HxButton button ("RESET");

@@ -1,12 +1,12 @@
 #include "KitTestEditor.h"
 #include "WidgetAnimation.h"
-#include "engine/TarnelTubeProcessor.h"
 #include "kit/HxEngraving.h"
 #include "kit/HxFader.h"
 #include "kit/HxLookAndFeel.h"
 #include "kit/HxTube.h"
 #include "kit/RackPanel.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/common/HostLog.h"
+#include "tests/common/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ int colourDistance (juce::Colour a, juce::Colour b)
 
 const juce::Colour capLine { 0xff20d0f0 };
 
-// A fader on the engine's "mix" (0 to 100 %), 60 x 200: slider (0, 0, 60, 174), slot from y 12 to 162.
+// A fader on a "mix" of 0 to 100 %, 60 x 200: slider (0, 0, 60, 174), slot from y 12 to 162.
 struct FaderFixture
 {
-    explicit FaderFixture (float percent = 0.0f) : mix (withPlain (*processor.apvts.getParameter ("mix"), percent))
+    explicit FaderFixture (float percent = 0.0f) : mix (withPlain (*processor.mix, percent))
     {
         fader.setSize (60, 200);
     }
@@ -35,7 +35,7 @@ struct FaderFixture
     // The parameter already at the value when the fader is made.
     static juce::RangedAudioParameter& withPlain (juce::RangedAudioParameter& p, float percent)
     {
-        setParameterPlain (p, percent);
+        setPlainValue (p, percent);
         return p;
     }
 
@@ -58,7 +58,7 @@ struct FaderFixture
         return bestDistance < 40 ? best : -1;
     }
 
-    TarnelTubeProcessor processor;
+    KitControlsProcessor processor;
     juce::RangedAudioParameter& mix;
     HxFader fader { mix, "Mix", capLine };
 };
@@ -86,7 +86,7 @@ TEST (KitFader, CapSitsOnTheSlotAtTheValue)
 TEST (KitFader, CapEasesWhileTheReadoutShowsTheNewValueAtOnce)
 {
     FaderFixture f (0.0f);
-    setParameterPlain (f.mix, 100.0f);
+    setPlainValue (f.mix, 100.0f);
     EXPECT_EQ (f.fader.getValueText(), "100 %");
     EXPECT_NEAR (f.capRow(), 161, 1); // not moved before a tick
 
@@ -110,7 +110,7 @@ TEST (KitFader, TimerRunsOnlyWhileSomethingMoves)
     auto& slider = f.fader.getSlider();
     EXPECT_FALSE (f.fader.isTimerRunning()); // a new fader has nothing to move
 
-    setParameterPlain (f.mix, 60.0f);
+    setPlainValue (f.mix, 60.0f);
     EXPECT_TRUE (f.fader.isTimerRunning());
     f.settle();
     EXPECT_FALSE (f.fader.isTimerRunning());
@@ -148,7 +148,7 @@ TEST (KitFader, EventsFasterThanAFrameLeaveTheCapMoving)
 
     const Case cases[] = {
         { "a drag", [] (FaderFixture& f, int i) { f.fader.getSlider().setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
-        { "host automation", [] (FaderFixture& f, int i) { setParameterPlain (f.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+        { "host automation", [] (FaderFixture& f, int i) { setPlainValue (f.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST (KitFader, EventsFasterThanAFrameLeaveTheCapMoving)
         FaderFixture f (50.0f);
         ASSERT_FLOAT_EQ (f.fader.getDisplayedValue(), 0.5f);
 
-        setParameterPlain (f.mix, 100.0f);
+        setPlainValue (f.mix, 100.0f);
         const int sent = kittest::eventsUntilItMoves (f.fader, 0.5f, [&] (int i) { c.event (f, i); });
         EXPECT_GT (f.fader.getDisplayedValue(), 0.5f) << "the cap stood still through " << sent << " events";
     }
@@ -194,14 +194,14 @@ TEST (KitFader, HostAutomationMovesTheCapWithoutAGesture)
     FaderFixture f (20.0f);
     HostLog log (f.processor);
 
-    setParameterPlain (f.mix, 80.0f);
+    setPlainValue (f.mix, 80.0f);
     EXPECT_NEAR (f.fader.getSlider().getValue(), 80.0, 1e-4);
     EXPECT_TRUE (f.fader.isTimerRunning());
     f.settle();
     EXPECT_NEAR (f.capRow(), 42, 1);
 
     // From the audio thread the fader follows once the message loop runs.
-    std::thread host ([&f] { setParameterPlain (f.mix, 35.0f); });
+    std::thread host ([&f] { setPlainValue (f.mix, 35.0f); });
     host.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_NEAR (f.fader.getSlider().getValue(), 35.0, 1e-4);
@@ -214,8 +214,8 @@ TEST (KitFader, HostAutomationMovesTheCapWithoutAGesture)
 
 TEST (KitFader, DestroyedMidDragClosesItsGestureAndLeavesNothingBehind)
 {
-    TarnelTubeProcessor processor;
-    auto& mix = *processor.apvts.getParameter ("mix");
+    KitControlsProcessor processor;
+    auto& mix = *processor.mix;
     HostLog log (processor);
 
     auto lookAndFeel = std::make_unique<HxLookAndFeel>();

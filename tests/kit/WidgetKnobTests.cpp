@@ -6,7 +6,8 @@
 #include "kit/KnobDrawing.h"
 #include "kit/RackPanel.h"
 #include "tests/common/ComponentTestSupport.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/common/HostLog.h"
+#include "tests/common/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +277,7 @@ TEST (HxKnob, PointerSweepsFromLowerLeftToLowerRight)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mix);
-        setParameterPlain (*processor.mix, c.mix);
+        setPlainValue (*processor.mix, c.mix);
         tick (knob, 40);
         EXPECT_NEAR (knob.getPointerAngle(), c.angle, 1e-4);
 
@@ -300,9 +301,9 @@ TEST (HxKnob, ShowsTheParameterBeforeAnyChange)
     EXPECT_NEAR (knob.getPointerAngle(), 2.0f * pi, 1e-4);
 
     // The first change jumps there; later ones ease at 0.45 per tick.
-    setParameterPlain (*processor.gain, 12.0f);
+    setPlainValue (*processor.gain, 12.0f);
     EXPECT_FLOAT_EQ (knob.getDisplayedValue(), 0.75f);
-    setParameterPlain (*processor.gain, -24.0f);
+    setPlainValue (*processor.gain, -24.0f);
     tick (knob);
     EXPECT_NEAR (knob.getDisplayedValue(), 0.4125f, 1e-5);
 }
@@ -392,7 +393,7 @@ TEST (HxKnob, TextFunctionsGetNormalisedValues)
     KnobProcessor processor;
     HxKnob knob (*processor.gain, "Gain", 0, 50);
     knob.unitSuffix = "dB";
-    setParameterPlain (*processor.gain, 6.0f);
+    setPlainValue (*processor.gain, 6.0f);
     EXPECT_EQ (knob.getValueText(), "6.0 dB");
 
     std::vector<float> asked;
@@ -416,7 +417,7 @@ TEST (HxKnob, TimerRunsOnlyWhileSomethingMoves)
 
     // Host automation from 50 to 100: the gap 0.5 x 0.55^k stays above 0.0005 for k up to 11,
     // so twelve ticks move and the 13th lands and stops.
-    setParameterPlain (*processor.mix, 100.0f);
+    setPlainValue (*processor.mix, 100.0f);
     EXPECT_TRUE (knob.isTimerRunning());
     tick (knob);
     EXPECT_NEAR (knob.getDisplayedValue(), 0.725f, 1e-5);
@@ -425,7 +426,7 @@ TEST (HxKnob, TimerRunsOnlyWhileSomethingMoves)
 
     // A disabled knob still follows the host; a gap of 1 moves for 13 ticks.
     knob.setEnabled (false);
-    setParameterPlain (*processor.mix, 0.0f);
+    setPlainValue (*processor.mix, 0.0f);
     EXPECT_TRUE (knob.isTimerRunning());
     EXPECT_EQ (ticksUntilIdle (knob), 14);
     EXPECT_FLOAT_EQ (knob.getDisplayedValue(), 0.0f);
@@ -494,7 +495,7 @@ TEST (HxKnob, HostAutomationMovesTheKnobWithoutAGesture)
     HostLog log (processor);
 
     for (const float value : { 12.0f, -6.0f, 24.0f })
-        setParameterPlain (*processor.gain, value);
+        setPlainValue (*processor.gain, value);
 
     EXPECT_EQ (log.gestures(), 0);
     EXPECT_EQ (log.count ("set"), 3);
@@ -530,7 +531,7 @@ TEST (HxKnob, DeletedMidDragClosesTheGestureAndLetsGoOfTheParameter)
     EXPECT_EQ (log.events.back(), "end gain");
 
     // Nothing of the knob listens any more: host changes reach no freed slider or attachment.
-    setParameterPlain (*processor.gain, 3.0f);
+    setPlainValue (*processor.gain, 3.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FLOAT_EQ (plainValue (*processor.gain), 3.0f);
 }
@@ -562,7 +563,7 @@ TEST (HxKnob, TakesItsPaletteFromTheNearestRack)
     };
 
     KnobProcessor processor;
-    setParameterPlain (*processor.mix, 50.0f);
+    setPlainValue (*processor.mix, 50.0f);
 
     for (const auto& c : cases)
     {
@@ -706,7 +707,7 @@ TEST (HxKnob, EventsFasterThanAFrameLeaveTheAnimationRunning)
 
     const Case cases[] = {
         { "a drag", [] (KnobProcessor&, HxKnob& k, int i) { k.slider.setValue (i % 2 == 0 ? 99.0 : 100.0, juce::sendNotificationSync); } },
-        { "host automation", [] (KnobProcessor& p, HxKnob&, int i) { setParameterPlain (*p.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
+        { "host automation", [] (KnobProcessor& p, HxKnob&, int i) { setPlainValue (*p.mix, i % 2 == 0 ? 99.0f : 100.0f); } },
         { "the pointer crossing the edge",
           [] (KnobProcessor&, HxKnob& k, int i) {
               const auto e = mouseEventAt (k.slider, 1.0f, 1.0f);
@@ -725,7 +726,7 @@ TEST (HxKnob, EventsFasterThanAFrameLeaveTheAnimationRunning)
         knob.setSize (100, 120);
         ASSERT_EQ (ticksUntilIdle (knob), 1);
 
-        setParameterPlain (*processor.mix, 100.0f);
+        setPlainValue (*processor.mix, 100.0f);
         const int sent = kittest::eventsUntilItMoves (knob, 0.5f, [&] (int i) { c.event (processor, knob, i); });
         EXPECT_GT (knob.getDisplayedValue(), 0.5f) << "the pointer stood still through " << sent << " events";
     }

@@ -1,10 +1,8 @@
 // Renders every kit widget on a rack, for looking at the kit without a host:
 //   tt_kit_gallery <folder>
-// writes kit-<skin>-1x.png and kit-<skin>-2x.png for the kit's default palette,
-// the product's and a light one, at one and two physical pixels per logical pixel.
-#include "editor/TarnelEditor.h"
-#include "engine/Parameters.h"
-#include "engine/TarnelTubeProcessor.h"
+// writes kit-<skin>-1x.png and kit-<skin>-2x.png for the kit's default palette
+// and the test editor's dark one (the product's colours) and light one, at one
+// and two physical pixels per logical pixel.
 #include "kit/HxButton.h"
 #include "kit/HxChoiceRow.h"
 #include "kit/HxFader.h"
@@ -16,6 +14,8 @@
 #include "kit/LedRow.h"
 #include "kit/RackPanel.h"
 #include "kit/VuMeter.h"
+#include "tests/common/ParameterTestSupport.h"
+#include "tests/kit/KitTestEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,29 +34,24 @@ void runTimer (juce::Timer& timer, int limit = 2000)
         timer.timerCallback();
 }
 
-juce::RangedAudioParameter& parameter (TarnelTubeProcessor& processor, const char* id)
-{
-    return *processor.apvts.getParameter (id);
-}
-
 // Every widget of the kit, placed on one rack.
 class Gallery
 {
 public:
-    Gallery (TarnelTubeProcessor& processor, const HxPalette& palette)
+    Gallery (KitControlsProcessor& controls, const HxPalette& palette)
         : rack ("KIT GALLERY", "WIDGET SET", palette),
           vuIn ("Input"), vuOut ("Output"), vuDim ("Off"),
           ledsAcross (16, 1.0f), ledsUp (12, 1.0f, true, true), ledsDown (12, 1.0f, true, false),
           tubeLit (0.0f), tubeHalf (0.0f), tubeCold (0.0f),
-          faderMix (parameter (processor, params::id::mix), "Mix"),
-          faderOut (parameter (processor, params::id::output), "Output", juce::Colour (0xfff56b0f)),
-          faderDim (parameter (processor, params::id::input), "Input"),
-          knobSilver (parameter (processor, params::id::saturation), "Drive", 0, 48),
-          knobCream (parameter (processor, params::id::air), "Air", 1, 48),
-          knobDark (parameter (processor, params::id::fatter), "Body", 2, 48),
-          knobWhite (parameter (processor, params::id::input), "Trim", 5, 48),
-          toggle (parameter (processor, params::id::hype), "HYPE ON", "HYPE OFF"),
-          choices (parameter (processor, params::id::tube), tubeNames),
+          faderMix (*controls.mix, "Mix"),
+          faderOut (*controls.output, "Output", juce::Colour (0xfff56b0f)),
+          faderDim (*controls.input, "Input"),
+          knobSilver (*controls.drive, "Drive", 0, 48),
+          knobCream (*controls.air, "Air", 1, 48),
+          knobDark (*controls.body, "Body", 2, 48),
+          knobWhite (*controls.input, "Trim", 5, 48),
+          toggle (*controls.hype, "HYPE ON", "HYPE OFF"),
+          choices (*controls.tube, controls.tube->choices),
           button ("About"),
           label ("Kit widgets")
     {
@@ -65,14 +60,14 @@ public:
         rack.addModuleSlot ({ { 44, 64, 812, 170 }, "Meters and tubes", true });
         rack.addModuleSlot ({ { 44, 244, 812, 206 }, "Controls", true });
 
-        setParameterPlain (processor.apvts, params::id::mix, 70.0f);
-        setParameterPlain (processor.apvts, params::id::output, -6.0f);
-        setParameterPlain (processor.apvts, params::id::input, 3.0f);
-        setParameterPlain (processor.apvts, params::id::saturation, 60.0f);
-        setParameterPlain (processor.apvts, params::id::air, 35.0f);
-        setParameterPlain (processor.apvts, params::id::fatter, 80.0f);
-        setParameterPlain (processor.apvts, params::id::hype, 1.0f);
-        setParameterPlain (processor.apvts, params::id::tube, 2.0f);
+        setPlainValue (*controls.mix, 70.0f);
+        setPlainValue (*controls.output, -6.0f);
+        setPlainValue (*controls.input, 3.0f);
+        setPlainValue (*controls.drive, 60.0f);
+        setPlainValue (*controls.air, 35.0f);
+        setPlainValue (*controls.body, 80.0f);
+        setPlainValue (*controls.hype, 1.0f);
+        setPlainValue (*controls.tube, 2.0f);
 
         place (vuIn, 64, 88, 170, 120);
         place (vuOut, 244, 88, 170, 120);
@@ -193,20 +188,16 @@ int run (const juce::String& folderPath)
     };
 
     // A light plate as well, so the light engraving and the widgets on it can be looked at.
-    const HxPalette light { juce::Colour (0xffd9d4c7), juce::Colour (0xffb9b3a4), juce::Colour (0xff6a6660),
-                            juce::Colour (0xff24211e), HxColours::shadow,       juce::Colour (0xff2a2724),
-                            juce::Colour (0xff5e5850), juce::Colour (0xff24211e), HxColours::accentColour, 0.05f };
-
     const Skin skins[] = {
         { "default", HxPalette::makeDefault() },
-        { "product", TarnelEditor::makeProductPalette() },
-        { "light", light },
+        { "product", KitTestEditor::darkPalette() },
+        { "light", KitTestEditor::lightPalette() },
     };
 
     for (const auto& skin : skins)
     {
-        TarnelTubeProcessor processor;
-        Gallery gallery (processor, skin.palette);
+        KitControlsProcessor controls;
+        Gallery gallery (controls, skin.palette);
 
         for (const int scale : { 1, 2 })
         {
