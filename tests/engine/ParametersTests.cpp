@@ -1,6 +1,6 @@
 #include "engine/Parameters.h"
 #include "engine/TarnelTubeProcessor.h"
-#include "tests/engine/HostLog.h"
+#include "tests/common/HostLog.h"
 
 #include <gtest/gtest.h>
 
