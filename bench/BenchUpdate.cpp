@@ -9,6 +9,7 @@
 // each opening makes a new service) with such a feed on record in "feed.json".
 // Feeds: plain; the largest a check accepts (the most members in one object,
 // the most values); and 80,000 product keys in under 1 MiB, which is refused.
+#include "bench/JuceBenchmarkMain.h"
 #include "targets/ProductIdentity.h"
 #include "update/FeedRules.h"
 #include "update/Fetcher.h"
@@ -192,16 +193,8 @@ void openEditor (benchmark::State& state)
 BENCHMARK (openEditor)->ArgName ("feed")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 } // namespace
 
+// The pill is a component: it needs JUCE's message manager.
 int main (int argc, char** argv)
 {
-    // The pill is a component: it needs JUCE's message manager.
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInJuceSession (argc, argv);
 }
