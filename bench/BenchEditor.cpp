@@ -5,6 +5,7 @@
 // core fully busy). Needs an X display large enough for the window (1800 x 840
 // at scale 1.5). TT_EDITOR_BENCH_SECONDS sets the measured time per scale
 // (default 20).
+#include "bench/JuceBenchmarkMain.h"
 #include "bench/ProcessorSettings.h"
 #include "update/Fetcher.h"
 #include "update/UpdateFiles.h"
@@ -181,16 +182,7 @@ BENCHMARK (editorMessageThread)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
 
-// One JUCE session for every case: the message thread is the main thread throughout.
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInJuceSession (argc, argv);
 }

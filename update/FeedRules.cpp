@@ -1,6 +1,7 @@
 #include "update/FeedRules.h"
 
 #include "platform/Platform.h"
+#include "update/FeedText.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
 
@@ -21,49 +22,6 @@ constexpr const char* allowedLinkPrefixes[] = {
 juce::var property (const juce::var& object, const char* name)
 {
     return object.getProperty (juce::Identifier (name), {});
-}
-
-enum class Trim
-{
-    no,
-    bothEnds
-};
-
-// At most maxLength characters of the text (trimmed of surrounding white space
-// first when asked); a longer text keeps its first maxLength - 1 characters,
-// without white space at their end, and an ellipsis. Only the characters kept,
-// and white space after them, are read: a megabyte costs what a line costs.
-juce::String boundedText (const juce::String& text, int maxLength, Trim trim)
-{
-    const bool trimmed = trim == Trim::bothEnds;
-    const auto start = trimmed ? text.getCharPointer().findEndOfWhitespace() : text.getCharPointer();
-
-    auto p = start;
-    auto keptEnd = start; // after the last character kept (not white space, when trimmed)
-    auto cut = start;     // after the first maxLength - 1 characters
-
-    for (int count = 0; count < maxLength && ! p.isEmpty(); ++count)
-    {
-        if (count == maxLength - 1)
-            cut = p;
-
-        const bool white = p.isWhitespace();
-        ++p;
-
-        if (! (trimmed && white))
-            keptEnd = p;
-    }
-
-    if (p.isEmpty() || (trimmed && p.findEndOfWhitespace().isEmpty()))
-    {
-        // Nothing to take away: the text itself, shared rather than copied.
-        if (start == text.getCharPointer() && keptEnd.isEmpty())
-            return text;
-
-        return juce::String (start, keptEnd);
-    }
-
-    return juce::String (start, cut).trimEnd() + juce::String::charToString (0x2026);
 }
 } // namespace
 
@@ -106,11 +64,11 @@ UpdateInfo parseUpdateInfo (const juce::var& feed, const juce::String& productId
 
     UpdateInfo info;
     info.product = productId;
-    info.name = boundedText (entry.hasProperty ("name") ? property (entry, "name").toString() : productId,
+    info.name = tidyFeedText (entry.hasProperty ("name") ? property (entry, "name").toString() : productId,
                              UpdateInfo::maxNameLength, Trim::no);
     info.version = property (block, "version").toString().trim();
     info.url = resolveSiteUrl (property (block, "url").toString().trim());
-    info.date = boundedText (property (entry, "date").toString(), UpdateInfo::maxDateLength, Trim::no);
+    info.date = tidyFeedText (property (entry, "date").toString(), UpdateInfo::maxDateLength, Trim::no);
 
     if (const auto* notes = property (entry, "notes").getArray())
     {
@@ -119,7 +77,7 @@ UpdateInfo parseUpdateInfo (const juce::var& feed, const juce::String& productId
             if (info.notes.size() == UpdateInfo::maxNotes)
                 break;
 
-            const auto line = boundedText (note.toString(), UpdateInfo::maxNoteLength, Trim::bothEnds);
+            const auto line = tidyFeedText (note.toString(), UpdateInfo::maxNoteLength, Trim::bothEnds);
 
             if (line.isNotEmpty())
                 info.notes.add (line);

@@ -17,7 +17,6 @@ namespace hvupdate
 namespace
 {
 constexpr const char* requestHeaders = "Accept: application/json\r\nCache-Control: no-cache\r\n";
-constexpr int stopWaitMs = 10000;
 // How often a check waiting for its record to land looks whether it was stopped.
 constexpr int recordWaitTurnMs = 50;
 
@@ -50,7 +49,7 @@ public:
     ~Deadline() override
     {
         done.signal();
-        stopThread (stopWaitMs);
+        waitForThreadToExit (-1); // it ends at the signal
     }
 
 private:
@@ -152,8 +151,14 @@ Service::Fetcher::Fetcher (Service& service, int deadline)
 
 Service::Fetcher::~Fetcher()
 {
+    // Waited for without a limit, never killed as JUCE's stopThread kills a
+    // thread that outlasts its wait: a killed thread aborts the host, or runs
+    // on into JUCE's teardown. A stopped check ends soon at every step: its
+    // request is cancelled, its deadline ends a request that hangs on, the
+    // feed it reads is bounded before the framework parses it, and the wait
+    // for its record looks at the stop every turn.
     abandon();
-    stopThread (stopWaitMs);
+    waitForThreadToExit (-1);
 }
 
 void Service::Fetcher::abandon()
@@ -219,11 +224,10 @@ void Service::Fetcher::run()
     if (error.isEmpty())
     {
         // A compressed or otherwise binary body is no feed; it is never decoded.
-        // "feed.json" keeps the feed one level down, and must stay readable.
         if (isUtf8 (body))
             feed = parseJsonText (juce::String::fromUTF8 (static_cast<const char*> (body.getData()),
                                                           static_cast<int> (body.getSize())),
-                                  maxJsonDepth - 1);
+                                  feedLimits);
 
         if (! isValidFeed (feed))
             error = "The update feed could not be read.";
@@ -368,7 +372,7 @@ bool waitForUpdateWork (int timeoutMs)
 
 AbandonedChecks::~AbandonedChecks()
 {
-    // Each destructor cancels its request and waits for its thread.
+    // Each destructor cancels its request and waits for its thread to end.
     {
         const juce::ScopedLock sl (lock);
         fetchers.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/JsonText.h"
 #include "update/Service.h"
 
 #include <juce_core/juce_core.h>
@@ -34,6 +35,10 @@ public:
     static constexpr int maxRedirects = 3;
     static constexpr int readChunkBytes = 8192;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
+    // What a feed may hold: "feed.json" keeps it one level down, beside its two
+    // stamps and whatever other keys the file has (96 values in all), and must
+    // stay readable.
+    static constexpr JsonLimits feedLimits { maxJsonDepth - 1, maxJsonMembers, maxJsonValues - 96 };
 
     // One check may take this long in all, redirects included; a body that
     // trickles in just above curl's speed floor would otherwise hold it for

@@ -13,7 +13,7 @@ namespace
 class JsonWalk
 {
 public:
-    JsonWalk (juce::String::CharPointerType text, int maxDepthToAllow) : p (text), maxDepth (maxDepthToAllow) {}
+    JsonWalk (juce::String::CharPointerType text, JsonLimits limitsToKeep) : p (text), limits (limitsToKeep) {}
 
     bool run()
     {
@@ -34,7 +34,7 @@ public:
         for (;;)
         {
             skipWhitespace();
-            const auto kind = stack.back();
+            const auto kind = stack.back().kind;
             const juce::juce_wchar closer = kind == '{' ? '}' : ']';
 
             if (atMemberStart)
@@ -52,6 +52,9 @@ public:
 
                 if (kind == '{')
                 {
+                    if (++stack.back().members > limits.membersPerObject)
+                        return false;
+
                     if (next() != '"' || ! skipString ('"', true))
                         return false;
 
@@ -72,7 +75,7 @@ public:
                     continue;
                 }
 
-                if (! skipScalar (c))
+                if (! countValue() || ! skipScalar (c))
                     return false;
 
                 atMemberStart = false;
@@ -101,10 +104,12 @@ private:
     juce::juce_wchar next() { return p.getAndAdvance(); }
     void skipWhitespace() { p = p.findEndOfWhitespace(); }
 
+    bool countValue() { return ++values <= limits.values; }
+
     bool open (juce::juce_wchar kind)
     {
-        stack.push_back (static_cast<char> (kind));
-        return static_cast<int> (stack.size()) <= maxDepth;
+        stack.push_back ({ static_cast<char> (kind), 0 });
+        return static_cast<int> (stack.size()) <= limits.depth && countValue();
     }
 
     // True when the outer value has ended.
@@ -274,20 +279,27 @@ private:
         return true;
     }
 
+    struct Level
+    {
+        char kind;
+        int members;
+    };
+
     juce::String::CharPointerType p;
-    const int maxDepth;
-    std::vector<char> stack;
+    const JsonLimits limits;
+    std::vector<Level> stack;
+    int values = 0;
 };
 } // namespace
 
-bool isSafeJsonText (const juce::String& text, int maxDepth)
+bool isSafeJsonText (const juce::String& text, JsonLimits limits)
 {
-    return JsonWalk (text.getCharPointer(), maxDepth).run();
+    return JsonWalk (text.getCharPointer(), limits).run();
 }
 
-juce::var parseJsonText (const juce::String& text, int maxDepth)
+juce::var parseJsonText (const juce::String& text, JsonLimits limits)
 {
-    if (! isSafeJsonText (text, maxDepth))
+    if (! isSafeJsonText (text, limits))
         return {};
 
     return juce::JSON::parse (text);

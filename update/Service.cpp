@@ -44,10 +44,7 @@ std::shared_ptr<Service> Service::getShared()
     return created;
 }
 
-Service::Service() : resultSlot (std::make_shared<ResultSlot> (*this))
-{
-    loadCachedFeed();
-}
+Service::Service() : resultSlot (std::make_shared<ResultSlot> (*this)) {}
 
 Service::~Service()
 {
@@ -71,9 +68,9 @@ void Service::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
-void Service::loadCachedFeed()
+void Service::loadCachedFeed (const juce::var& file)
 {
-    const auto file = readFeedFile();
+    cacheLoaded = true;
     const auto feed = file.getProperty ("feed", {});
     const auto fetchedAt = stamp (file, "fetchedAt");
 
@@ -92,12 +89,14 @@ void Service::loadCachedFeed()
 void Service::checkIfDue()
 {
     queuePendingSkips();
-    loadCachedFeed();
+
+    // One read serves the cache (a feed another process fetched since) and the due rule.
+    const auto file = readFeedFile();
+    loadCachedFeed (file);
 
     if (checking.load() || ! isEnabled())
         return;
 
-    const auto file = readFeedFile();
     const auto now = juce::Time::currentTimeMillis();
 
     // Signed differences: a stamp in the future keeps the check from being due.
@@ -164,8 +163,11 @@ void Service::handleAsyncUpdate()
     listeners.call ([] (Listener& l) { l.updateCheckFinished(); });
 }
 
-UpdateInfo Service::getUpdateInfo (const juce::String& productId, const juce::String& currentVersion) const
+UpdateInfo Service::getUpdateInfo (const juce::String& productId, const juce::String& currentVersion)
 {
+    if (! cacheLoaded)
+        loadCachedFeed (readFeedFile());
+
     UpdateInfo offer;
 
     {

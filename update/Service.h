@@ -41,7 +41,8 @@ public:
     void checkIfDue();
 
     // The offer to show for a product running currentVersion; empty when there is none.
-    UpdateInfo getUpdateInfo (const juce::String& productId, const juce::String& currentVersion) const;
+    // The first call reads the cache from "feed.json" unless checkIfDue did.
+    UpdateInfo getUpdateInfo (const juce::String& productId, const juce::String& currentVersion);
 
     // Whether a check has been started and its result not yet handed over.
     bool isChecking() const noexcept { return checking.load(); }
@@ -66,7 +67,8 @@ private:
     static void queuePendingSkips();
 
     void handleAsyncUpdate() override;
-    void loadCachedFeed();
+    // Takes the feed of a "feed.json" record when it was fetched later than the cache.
+    void loadCachedFeed (const juce::var& file);
     void startCheck();
 
     juce::CriticalSection lock;
@@ -78,6 +80,10 @@ private:
     juce::int64 pendingTime = 0;
     bool pendingReady = false;
     std::atomic<bool> checking { false };
+    // Whether "feed.json" has been read yet. A new service reads it first when
+    // asked (an editor opening asks checkIfDue, then getUpdateInfo), so one
+    // read serves an editor's opening. Message thread only.
+    bool cacheLoaded = false;
     // Where the fetcher posts; it outlives the service when closing leaves a check running.
     std::shared_ptr<ResultSlot> resultSlot;
     std::unique_ptr<Fetcher> fetcher;

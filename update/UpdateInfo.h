@@ -23,7 +23,7 @@ struct UpdateInfo
     // line of the card shows (the card shows 6 notes; more are kept for a
     // taller card). A version is never cut: it is compared, skipped and shown
     // whole, so a longer one is no offer.
-    static constexpr int maxVersionLength = 32;
+    static constexpr int maxVersionLength = 64; // a semantic version with pre-release and build parts
     static constexpr int maxNameLength = 64;
     static constexpr int maxDateLength = 64;
     static constexpr int maxNoteLength = 300;

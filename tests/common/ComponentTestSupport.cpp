@@ -8,11 +8,12 @@ juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juc
              &component, &component, now, p, now, clicks, false };
 }
 
-juce::Image paintComponent (juce::Component& component)
+juce::Image paintComponent (juce::Component& component, float scale)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()),
-                       true);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale)),
+                       juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale)), true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, true);
     return image;
 }

@@ -10,8 +10,8 @@
 juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods = {},
                                int clicks = 1);
 
-// Paints a component and its children into an image of its own size.
-juce::Image paintComponent (juce::Component& component);
+// Paints a component and its children into an image of its own size, times the scale.
+juce::Image paintComponent (juce::Component& component, float scale = 1.0f);
 
 // Sharpness of an area of an image: the mean squared difference of
 // neighbouring pixels (right and below, all three colour channels). A blurred

@@ -31,16 +31,6 @@ int darkestAround (const juce::Image& image, juce::Point<float> p)
     return darkest;
 }
 
-juce::Image paintAtScale (juce::Component& c, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
-                       juce::roundToInt ((float) c.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, true);
-    return image;
-}
-
 void settle (VuMeter& meter)
 {
     for (int i = 0; i < 1000 && meter.isTimerRunning(); ++i)
@@ -243,7 +233,7 @@ TEST (KitVuMeter, FaceIsDrawnOncePerSizeAndScale)
         meter.setTarget (step.needle);
         settle (meter);
 
-        const auto image = paintAtScale (meter, step.scale);
+        const auto image = paintComponent (meter, step.scale);
         const auto& face = meter.getFaceCache();
         ASSERT_TRUE (face.isValid());
         EXPECT_EQ (face.getWidth(), juce::roundToInt ((float) step.width * step.scale));

@@ -1,6 +1,8 @@
 // The update details card: layout, texts, painting and how it closes.
 #include "tests/kit/KitTestEditor.h"
 #include "update/DetailsPanel.h"
+#include "update/FeedRules.h"
+#include "update/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,39 @@ TEST (DetailsCard, TextsNameTheOfferAndFallBackWithoutADateOrNotes)
     hvupdate::DetailsPanel bare (makeOffer (0, false, {}), "1.0.0", style, {}, {});
     EXPECT_EQ (bare.getSubtitle(), "You have 1.0.0");
     EXPECT_EQ (bare.getNoteLines(), juce::StringArray ("Fixes and improvements."));
+}
+
+// A feed writes its texts with line breaks, tabs and emoji escaped as surrogate
+// pairs; the card draws them as it draws the same texts written on one line by
+// hand, at 100 % and at 200 %.
+TEST (DetailsCard, FeedTextsAreDrawnAsTheSameTextsTidiedByHand)
+{
+    const auto feed = hvupdate::parseJsonText (juce::String (R"json({"schema": 1, "products": {"tarneltube": {
+        "name": "Tarnel\nTube", "date": "2026-11-02\r\n\t(beta)",
+        "notes": ["Warmer\n12AU7\tmodel", "  Lower\r\nCPU   use ", "Party \ud83c\udf89 time", "\ud83c lone half"],
+        "@": {"version": "1.2.0", "url": "https://halvern.example/dl/tarneltube-1.2.0.zip"}}}})json")
+                                                   .replace ("\"@\"", "\"" + hvupdate::getPlatformKey() + "\""));
+    const auto fromFeed = hvupdate::parseUpdateInfo (feed, "tarneltube", hvupdate::getPlatformKey());
+    ASSERT_TRUE (fromFeed.isValid());
+
+    auto byHand = makeOffer (0, false, "2026-11-02 (beta)");
+    byHand.url = fromFeed.url;
+    byHand.notes = juce::StringArray (juce::String ("Warmer 12AU7 model"), juce::String ("Lower CPU use"),
+                                      juce::String::fromUTF8 ("Party \xf0\x9f\x8e\x89 time"),
+                                      juce::String::fromUTF8 ("\xef\xbf\xbd lone half"));
+
+    const auto style = HxEditorBase::makePillStyle();
+    hvupdate::DetailsPanel drawnFromFeed (fromFeed, "1.0.0", style, {}, {});
+    hvupdate::DetailsPanel drawnByHand (byHand, "1.0.0", style, {}, {});
+
+    for (auto* panel : { &drawnFromFeed, &drawnByHand })
+        panel->setBounds (0, 0, 600, 320);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        EXPECT_TRUE (sameImage (paintComponent (drawnFromFeed, scale), paintComponent (drawnByHand, scale)));
+    }
 }
 
 TEST (DetailsCard, InvalidOfferOpensNothing)

@@ -8,6 +8,7 @@
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
+#include <ctime>
 #include <thread>
 
 namespace
@@ -36,6 +37,58 @@ std::string feedWithExtra (const char* version, const juce::String& extraJson)
     text.insert (1, ("\"extra\": " + extraJson + ", ").toStdString());
     return text;
 }
+
+// A good feed with an object of the most members an object may have and an
+// array that brings the values to the most a feed may hold, or so many more.
+std::string feedAtTheBounds (const char* version, int extraValues, int extraMembers)
+{
+    juce::StringArray members;
+
+    for (int i = 0; i < hvupdate::maxJsonMembers + extraMembers; ++i)
+        members.add ("\"k" + juce::String (i) + "\": 0");
+
+    // The feed holds 12 values besides the members and the array's items.
+    const int items = hvupdate::Service::Fetcher::feedLimits.values - 12 - members.size() + extraValues;
+    const auto array = "[" + juce::String::repeatedString ("0,", items - 1) + "0]";
+    return feedWithExtra (version, "{\"members\": {" + members.joinIntoString (", ") + "}, \"items\": " + array + "}");
+}
+
+// A good feed with one more object of as many members as a fetch takes (up to
+// 1 MiB): members are what the framework's reader slows down on.
+std::string feedOfManyMembers (const char* version)
+{
+    const auto base = feedText (version);
+    std::string members;
+
+    for (int i = 0; base.size() + members.size() + 32 < feedLimit; ++i)
+        members += (i == 0 ? "\"k" : ",\"k") + std::to_string (i) + "\":0";
+
+    return feedWithExtra (version, juce::String ("{" + members + "}"));
+}
+
+// What JUCE logs meanwhile, such as a thread it had to kill.
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() { juce::Logger::setCurrentLogger (this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    juce::String getText() const
+    {
+        const juce::ScopedLock sl (lock);
+        return text;
+    }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        text << message << "\n";
+    }
+
+    juce::CriticalSection lock;
+    juce::String text;
+};
 
 std::string gzipped (const std::string& text)
 {
@@ -89,8 +142,13 @@ const CheckCase checkCases[] = {
     // "feed.json" holds the feed one level down, so a feed may nest 31 levels.
     { "FeedNestedThirtyOneLevels", "/nested31", "", "1.3.0" },
     { "FeedNestedThirtyTwoLevels", "/nested32", "The update feed could not be read.", "1.1.0" },
-    // Valid and small, but its multi-line form in "feed.json" would pass 2 MiB.
+    // Valid and small, but written out in "feed.json" it would pass 2 MiB.
     { "FeedTooLargeToKeep", "/grows", "The update feed is unexpectedly large.", "1.1.0" },
+    // The largest feed accepted is kept in "feed.json" and read from there.
+    { "FeedAtTheBounds", "/bounds", "", "1.3.0" },
+    { "FeedOneValueOverTheBound", "/values", "The update feed could not be read.", "1.1.0" },
+    { "FeedOneMemberOverTheBound", "/members", "The update feed could not be read.", "1.1.0" },
+    { "FeedOfManyMembers", "/many", "The update feed could not be read.", "1.1.0" },
     { "FeedNestedHundredThousandLevels", "/nested100k", "The update feed could not be read.", "1.1.0" },
     { "ThreeRedirectsFollowed", "/r3", "", "1.3.0", 1 },
     { "FourthRedirectRefused", "/r4", "The update server answered 302.", "1.1.0", 0 },
@@ -128,7 +186,12 @@ protected:
         server.setRoute ("/zero", ok (feedText ("1.3.0") + std::string (1, '\0') + "\xff"));
         server.setRoute ("/nested31", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30))));
         server.setRoute ("/nested32", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (31))));
-        server.setRoute ("/grows", ok (feedWithExtra ("1.3.0", updatetest::nestedArrays (30, juce::String::repeatedString ("0,", 40000) + "0"))));
+        // Each control character is written as a six-character escape.
+        server.setRoute ("/grows", ok (feedWithExtra ("1.3.0", "\"" + juce::String::repeatedString ("\x01", 400000) + "\"")));
+        server.setRoute ("/bounds", ok (feedAtTheBounds ("1.3.0", 0, 0)));
+        server.setRoute ("/values", ok (feedAtTheBounds ("1.3.0", 1, 0)));
+        server.setRoute ("/members", ok (feedAtTheBounds ("1.3.0", 0, 1)));
+        server.setRoute ("/many", ok (feedOfManyMembers ("1.3.0")));
         server.setRoute ("/nested100k", ok (updatetest::nestedArrays (100000).toStdString()));
         server.setRoute ("/r1", redirect (302, "/good"));
         server.setRoute ("/r2", redirect (301, server.urlFor ("/r1")));
@@ -283,6 +346,39 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
     EXPECT_EQ (listener.calls, 0);
     EXPECT_GT (stamp ("attemptedAt"), seededAt);
     EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").version, "1.3.0");
+}
+
+// The last instance goes while its check reads a feed of many members; then
+// JUCE shuts down, as it does when the plug-in's last instance is gone, and
+// waits for the stopped check. It ends by itself: the framework never has to
+// kill it (which aborts the host, or leaves the thread using JUCE's string pool
+// after teardown).
+TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
+{
+    const auto body = feedOfManyMembers ("1.3.0");
+    ASSERT_LE (body.size(), feedLimit);
+    auto response = ok (body);
+    response.awaitHangUp = true;
+    server.setRoute ("/slow-members", response);
+    updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/slow-members"));
+    const LogRecorder log;
+
+    auto service = hvupdate::Service::getShared();
+    service->checkIfDue();
+    ASSERT_TRUE (service->isChecking());
+    // The check is past the network once the client has hung up, and busy
+    // with the body once the process has since spent a quarter of a second's
+    // work (the reading that follows the hang-up takes a few milliseconds), or
+    // it is over.
+    ASSERT_TRUE (updatetest::pumpUntil ([&] { return server.countHungUp ("/slow-members") > 0; }, 10000));
+    const auto hungUpAt = std::clock();
+    updatetest::pumpUntil ([&] { return ! service->isChecking() || std::clock() - hungUpAt > CLOCKS_PER_SEC / 4; }, 30000);
+
+    service.reset(); // the last holder: the check is stopped and left to end
+    hvupdate::AbandonedChecks::deleteInstance();
+
+    EXPECT_EQ (hvupdate::AbandonedChecks::countRunning(), 0);
+    EXPECT_FALSE (log.getText().contains ("killing thread by force")) << log.getText();
 }
 
 // A body trickling in just above curl's speed floor must not hold a check for

@@ -283,12 +283,11 @@ TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
     }
 }
 // A compact "state.json" of exactly `size` bytes with checks turned off and one
-// skip; its many short array items each take a line of their own when written.
+// skip; the control characters of its fill are each written as a six-character escape.
 juce::String stateOfSize (size_t size)
 {
-    const auto text = R"({"enabled": false, "skipped": {"tarneltube": "1.2.0"}, "pad": [)"
-                    + juce::String::repeatedString ("0,", 500000) + R"(0], "fill": ")";
-    return text + juce::String::repeatedString ("x", static_cast<int> (size) - text.length() - 2) + "\"}";
+    const juce::String text = R"({"enabled": false, "skipped": {"tarneltube": "1.2.0"}, "fill": ")";
+    return text + juce::String::repeatedString ("\x01", static_cast<int> (size) - text.length() - 2) + "\"}";
 }
 
 TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)

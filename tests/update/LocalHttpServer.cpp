@@ -110,6 +110,18 @@ int LocalHttpServer::countRequests (const juce::String& path) const
     return count;
 }
 
+int LocalHttpServer::countHungUp (const juce::String& path) const
+{
+    const juce::ScopedLock sl (lock);
+    int count = 0;
+
+    for (const auto& hungUpPath : hungUp)
+        if (hungUpPath == path)
+            ++count;
+
+    return count;
+}
+
 void LocalHttpServer::run()
 {
     const auto endTime = juce::Time::getMillisecondCounter() + maxLifetimeMs;
@@ -185,11 +197,33 @@ void LocalHttpServer::answer (std::unique_ptr<juce::StreamingSocket> client)
     {
         if (response.dripBytesPerSecond > 0)
             drip (*client, response.body, response.dripBytesPerSecond);
-        else
-            sendAll (*client, response.body.data(), response.body.size());
+        else if (sendAll (*client, response.body.data(), response.body.size()) && response.awaitHangUp
+                 && awaitHangUp (*client))
+        {
+            const juce::ScopedLock sl (lock);
+            hungUp.add (path);
+        }
     }
 
     client->close();
+}
+
+bool LocalHttpServer::awaitHangUp (juce::StreamingSocket& client)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + sendTimeoutMs;
+
+    while (! threadShouldExit() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (client.waitUntilReady (true, 50) != 1)
+            continue;
+
+        char buffer[256];
+
+        if (client.read (buffer, sizeof (buffer), false) <= 0)
+            return true;
+    }
+
+    return false;
 }
 
 void LocalHttpServer::drip (juce::StreamingSocket& client, const std::string& body, int bytesPerSecond)

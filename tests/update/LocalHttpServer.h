@@ -24,6 +24,7 @@ public:
         bool hang = false; // accept and read the request, then never answer
         int dripBytesPerSecond = 0; // above 0: the body trickles out at this rate
         std::shared_ptr<juce::WaitableEvent> gate = nullptr; // when set, the answer waits until it is signalled
+        bool awaitHangUp = false; // after the body, wait for the client to close the connection
     };
 
     LocalHttpServer();
@@ -37,10 +38,13 @@ public:
     // Requests seen so far, as "<path>\n<header lines>".
     juce::StringArray getRequests() const;
     int countRequests (const juce::String& path) const;
+    // Answers with awaitHangUp that the client read and then hung up on.
+    int countHungUp (const juce::String& path) const;
 
 private:
     void run() override;
     void answer (std::unique_ptr<juce::StreamingSocket> client);
+    bool awaitHangUp (juce::StreamingSocket& client);
     void drip (juce::StreamingSocket& client, const std::string& body, int bytesPerSecond);
 
     juce::StreamingSocket listener;
@@ -48,6 +52,7 @@ private:
     mutable juce::CriticalSection lock;
     std::map<juce::String, Response> routes;
     juce::StringArray requests;
+    juce::StringArray hungUp;
     std::vector<std::unique_ptr<juce::StreamingSocket>> hanging;
 };
 

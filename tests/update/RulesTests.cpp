@@ -245,14 +245,15 @@ TEST (FeedRules, WordyEntriesAreOfferedWithTheirTextsBounded)
     const juce::String longNote = "Tube Hype: " + juce::String::repeatedString ("a much smoother release, ", 20);
 
     const TextBoundCase cases[] = {
-        { "version of 32 characters", entry ({}, {}, version (32)), true },
-        { "version of 33 characters", entry ({}, {}, version (33)), false },
+        { "version of 64 characters", entry ({}, {}, version (64)), true },
+        { "version of 65 characters", entry ({}, {}, version (65)), false },
+        { "a semantic version with pre-release and build parts", entry ({}, {}, "\"1.2.0-beta.3+build.20261213.abcdef\""), true },
         { "version of a million characters", entry ({}, {}, version (1000000)), false },
         { "name of 64 characters", entry ("name", quoted (x (64))), true, x (64) },
         { "name of 65 characters", entry ("name", quoted (x (65))), true, x (63) + ellipsis },
         { "a long name", entry ("name", quoted ("Tarnel Tube " + juce::String::repeatedString ("Deluxe ", 10))),
           true, "Tarnel Tube " + juce::String::repeatedString ("Deluxe ", 7) + "De" + ellipsis },
-        { "name is not trimmed", entry ("name", quoted ("  Tarnel Tube ")), true, "  Tarnel Tube " },
+        { "name is not trimmed", entry ("name", quoted ("  Tarnel Tube ")), true, " Tarnel Tube " },
         { "a wordy date", entry ("date", quoted (longDate)), true, "tarneltube", longDate },
         { "date of 64 characters", entry ("date", quoted (x (64))), true, "tarneltube", x (64) },
         { "date of 65 characters", entry ("date", quoted (x (65))), true, "tarneltube", x (63) + ellipsis },
@@ -271,8 +272,8 @@ TEST (FeedRules, WordyEntriesAreOfferedWithTheirTextsBounded)
           "tarneltube", {}, { x (300) } },
         { "a short note before a thousand spaces", entry ("notes", jsonArray ({ "  Fix" + juce::String::repeatedString (" ", 1000) })),
           true, "tarneltube", {}, { "Fix" } },
-        { "a note cut among spaces", entry ("notes", jsonArray ({ "Fix" + juce::String::repeatedString (" ", 400) + "more" })),
-          true, "tarneltube", {}, { "Fix" + ellipsis } },
+        { "spaces among a note are one", entry ("notes", jsonArray ({ "Fix" + juce::String::repeatedString (" ", 400) + "more" })),
+          true, "tarneltube", {}, { "Fix more" } },
     };
 
     for (const auto& c : cases)
@@ -288,6 +289,66 @@ TEST (FeedRules, WordyEntriesAreOfferedWithTheirTextsBounded)
         EXPECT_EQ (offer.name, c.name);
         EXPECT_EQ (offer.date, c.date);
         EXPECT_EQ (offer.notes, c.notes);
+    }
+}
+
+// Texts as a feed may write them, with line breaks, tabs and other control
+// characters, and with characters beyond the first 65,536 written as escaped
+// surrogate pairs (as common JSON writers do), against what the card shows on
+// its one-line rows. "*" stands for 61 letters, so that a name of more than 64
+// characters keeps two more before its ellipsis when they are whole.
+struct TidyCase
+{
+    const char* label;
+    const char* entry; // JSON members of the entry besides the platform block
+    const char* name = "tarneltube";
+    const char* date = "";
+    std::vector<const char*> notes = {};
+};
+
+const TidyCase tidyCases[] = {
+    { "a line break in the name", R"("name": "Tarnel\nTube")", "Tarnel Tube" },
+    { "a run of white space and control characters",
+      R"("name": "Tarnel \r\n\t\u0007\u001b\u007f\u0085\u00a0\u2028 Tube")", "Tarnel Tube" },
+    { "the name and the date keep one space at their ends", R"("name": "\n\tTarnel Tube\r\n", "date": "\t2026-11-02\n")",
+      " Tarnel Tube ", " 2026-11-02 " },
+    { "a date over two lines", R"json("date": "2026-11-02\r\n(beta)")json", "tarneltube", "2026-11-02 (beta)" },
+    { "notes are one line each, trimmed", R"("notes": ["  Lower\tCPU\r\n use  ", "\n\t", "A\u2028B", "tab\tend\t"])",
+      "tarneltube", "", { "Lower CPU use", "A B", "tab end" } },
+    { "an escaped pair is one character", R"("name": "Party \ud83c\udf89", "notes": ["\ud83d\udc4d\ud83c\udffd fine"])",
+      "Party \U0001F389", "", { "\U0001F44D\U0001F3FD fine" } },
+    { "a lone half becomes U+FFFD", R"("name": "\ud83c!\udf89\ud83c", "notes": ["\udf89"])", "\uFFFD!\uFFFD\uFFFD", "",
+      { "\uFFFD" } },
+    { "the cut keeps an escaped pair whole", R"("name": "*a\ud83c\udf89 tail")", "*a\U0001F389\u2026" },
+    { "the cut keeps a letter with its mark when both fit", R"("name": "*e\u0301 tail")", "*e\u0301\u2026" },
+    { "the cut goes before a letter whose mark does not fit", R"("name": "*ee\u0301 tail")", "*e\u2026" },
+    { "the cut goes before a skin-toned emoji", R"("name": "*e\ud83d\udc4d\ud83c\udffd tail")", "*e\u2026" },
+    { "the cut goes before a joiner's emoji", R"("name": "*e\ud83d\udc68\u200d\ud83d\udc69 tail")", "*e\u2026" },
+    { "the cut goes before the emoji a joiner joins", R"("name": "*\ud83d\udc68\u200d\ud83d\udc69 tail")", "*\u2026" },
+    { "white space is one space before the length counts", R"("name": "*a         b")", "*a b" },
+};
+
+TEST (FeedRules, OfferTextsAreTidiedForOneLineAndCutBetweenWholeCharacters)
+{
+    const auto fill = [] (const char* text) {
+        return juce::String (juce::CharPointer_UTF8 (text)).replace ("*", juce::String::repeatedString ("x", 61));
+    };
+
+    for (const auto& c : tidyCases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto entry = "{" + fill (c.entry) + R"(, "@": {"version": "1.1", "url": "https://a.example/x"}})";
+        const auto offer = hvupdate::parseUpdateInfo (feedWithEntry (entry.toRawUTF8()), "tarneltube", hvupdate::getPlatformKey());
+        ASSERT_TRUE (offer.isValid());
+
+        juce::StringArray notes;
+
+        for (const auto* note : c.notes)
+            notes.add (fill (note));
+
+        EXPECT_EQ (offer.name, fill (c.name));
+        EXPECT_EQ (offer.date, fill (c.date));
+        EXPECT_EQ (offer.notes, notes);
     }
 }
 

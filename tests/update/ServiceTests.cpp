@@ -17,6 +17,12 @@ using updatetest::parseJson;
 
 const juce::String connectionText = "Could not reach halvern.example. Check your internet connection.";
 
+// A JSON array of `count` zeros.
+juce::String arrayOf (int count)
+{
+    return "[" + juce::String::repeatedString ("0,", juce::jmax (0, count - 1)) + (count > 0 ? "0]" : "]");
+}
+
 juce::var makeFeed (const juce::String& version, bool critical = false)
 {
     return parseJson (updatetest::feedJson (version, critical));
@@ -250,6 +256,52 @@ TEST_F (UpdateService, OfferShownOnlyWhenNewerAndNotSkipped)
         EXPECT_EQ (offer.version, c.expected);
         EXPECT_EQ (offer.isValid(), juce::String (c.expected).isNotEmpty());
         EXPECT_FALSE (service->getUpdateInfo ("otherproduct", c.running).isValid());
+    }
+}
+
+// "feed.json" as another process or a hand may leave it: one over the bounds
+// of what is read is no cached feed, and costs no more than reading its text.
+TEST_F (UpdateService, AFeedFileOverTheBoundsIsNoCachedFeed)
+{
+    const auto now = juce::String (nowMs() - minuteMs);
+    // 3 values of the record, 9 of the feed and the array's: 13 and its items.
+    const auto record = [&now] (const juce::String& products, int items) {
+        return "{\"attemptedAt\": " + now + ", \"fetchedAt\": " + now + ", \"feed\": "
+             + updatetest::feedJson ("1.2.0")
+                   .replaceFirstOccurrenceOf ("{\"schema\"", "{\"extra\": " + arrayOf (items) + ", \"schema\"")
+                   .replaceFirstOccurrenceOf ("\"products\": {", "\"products\": {" + products)
+             + "}";
+    };
+    const auto otherProducts = [] (int count) {
+        juce::MemoryOutputStream members;
+
+        for (int i = 0; i < count; ++i)
+            members << "\"p" << i << "\": 0, ";
+
+        return members.toString();
+    };
+
+    struct FileCase
+    {
+        const char* label;
+        juce::String text;
+        bool offered;
+    };
+
+    const int items = hvupdate::maxJsonValues - 13;
+    const FileCase cases[] = {
+        { "the most values", record ({}, items), true },
+        { "one value more", record ({}, items + 1), false },
+        { "the most products", record (otherProducts (hvupdate::maxJsonMembers - 1), items - (hvupdate::maxJsonMembers - 1)), true },
+        { "one product more", record (otherProducts (hvupdate::maxJsonMembers), 1), false },
+        { "80,000 products", record (otherProducts (80000), 1), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (feedFile().replaceWithText (c.text));
+        EXPECT_EQ (hvupdate::Service::getShared()->getUpdateInfo ("tarneltube", "1.0.0").isValid(), c.offered);
     }
 }
 
