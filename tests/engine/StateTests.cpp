@@ -1,6 +1,7 @@
 #include "engine/TarnelTubeProcessor.h"
 #include "engine/XmlNesting.h"
 #include "targets/ProductIdentity.h"
+#include "tests/common/StateBlobs.h"
 
 #include "EngineTestSupport.h"
 
@@ -46,17 +47,6 @@ juce::MemoryBlock blobOf (const juce::String& xmlText)
     auto xml = juce::parseXML (xmlText);
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
     return block;
-}
-
-// A blob around XML text as it stands, however it is formed.
-juce::MemoryBlock blobOfRawText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 // A saved state with its root rewritten by edit.
@@ -204,7 +194,7 @@ TEST (State, BlobsThatAreNotOursChangeNothing)
         // An element that names an attribute twice is not well-formed XML; the
         // framework's reader keeps both, so the live value and the next save
         // would disagree.
-        bad.push_back (blobOfRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TarnelTube program=\"4\">"
+        bad.push_back (stateblobs::ofText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TarnelTube program=\"4\">"
                                       "<PARAM id=\"subsource\" value=\"0\" value=\"1.0\"/></TarnelTube>"));
     }
 
@@ -386,7 +376,7 @@ juce::MemoryBlock stateWith (TarnelTubeProcessor& p, const juce::String& underRo
     const auto text = juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
     const auto rootStart = text.indexOf ("<TarnelTube ");
     const auto rootEnd = text.lastIndexOf ("</TarnelTube>");
-    return blobOfRawText (text.substring (0, rootStart) + prologue + text.substring (rootStart, rootEnd) + underRoot
+    return stateblobs::ofText (text.substring (0, rootStart) + prologue + text.substring (rootStart, rootEnd) + underRoot
                           + text.substring (rootEnd));
 }
 
@@ -395,20 +385,7 @@ juce::MemoryBlock stateWith (TarnelTubeProcessor& p, const juce::String& underRo
 int readerDepth (const juce::String& text)
 {
     const auto xml = juce::parseXML (text);
-    if (xml == nullptr)
-        return 0;
-    int deepest = 0;
-    std::vector<std::pair<const juce::XmlElement*, int>> pending { { xml.get(), 1 } };
-    while (! pending.empty())
-    {
-        const auto [element, level] = pending.back();
-        pending.pop_back();
-        deepest = std::max (deepest, level);
-        for (const auto* child : element->getChildIterator())
-            if (! child->isTextElement())
-                pending.emplace_back (child, level + 1);
-    }
-    return deepest;
+    return xml == nullptr ? 0 : stateblobs::depthOf (*xml);
 }
 
 TEST (State, NestingScanFollowsTheReader)

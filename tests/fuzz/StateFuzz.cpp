@@ -13,6 +13,7 @@
 // small seed corpus there.
 #include "engine/TarnelTubeProcessor.h"
 #include "engine/XmlNesting.h"
+#include "tests/common/StateBlobs.h"
 
 #include <juce_events/juce_events.h>
 
@@ -86,23 +87,6 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
-// How deep the reader nested the elements it read, the root being level 1.
-int depthOf (const juce::XmlElement& root)
-{
-    int deepest = 0;
-    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
-    while (! pending.empty())
-    {
-        const auto [element, level] = pending.back();
-        pending.pop_back();
-        deepest = std::max (deepest, level);
-        for (const auto* child : element->getChildIterator())
-            if (! child->isTextElement())
-                pending.emplace_back (child, level + 1);
-    }
-    return deepest;
-}
-
 [[noreturn]] void fault (const char* what)
 {
     std::fprintf (stderr, "STATE FAULT: %s\n", what);
@@ -144,7 +128,7 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
         return Verdict::refuse;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    if (xml != nullptr && depthOf (*xml) > TarnelTubeProcessor::deepestStateLevel)
+    if (xml != nullptr && stateblobs::depthOf (*xml) > TarnelTubeProcessor::deepestStateLevel)
         fault ("the nesting scan passed a state deeper than the bound");
     if (xml == nullptr || repeatsAnAttribute (*xml))
         return Verdict::refuse;
@@ -166,17 +150,6 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
-}
-
-// A blob around XML text as it stands.
-juce::MemoryBlock textBlobOf (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 void writeSeeds (const juce::File& folder)
@@ -235,7 +208,7 @@ void writeSeeds (const juce::File& folder)
         const int under = TarnelTubeProcessor::deepestStateLevel - 1;
         const auto markup = juce::String::repeatedString ("<n a=\"/>\" b='</n>'><!-- </n> --><?pi </n>?>", under)
                             + juce::String::repeatedString ("</n>", under);
-        writeSeed (folder, "nested-to-bound", textBlobOf (textOf (edited).replace ("</TarnelTube>", markup + "</TarnelTube>")));
+        writeSeed (folder, "nested-to-bound", stateblobs::ofText (textOf (edited).replace ("</TarnelTube>", markup + "</TarnelTube>")));
     }
 
     juce::XmlElement foreign ("SomethingElse");

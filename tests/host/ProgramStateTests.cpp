@@ -3,6 +3,7 @@
 #include "PluginFixture.h"
 
 #include "platform/Platform.h"
+#include "tests/common/StateBlobs.h"
 
 #include <algorithm>
 #include <array>
@@ -341,14 +342,7 @@ juce::MemoryBlock stateNestedBelowRoot (int levels)
 {
     auto text = stateWithSaturation ("40").toString (juce::XmlElement::TextFormat().singleLine());
     const auto chain = juce::String::repeatedString ("<n>", levels) + juce::String::repeatedString ("</n>", levels);
-    text = text.replace ("</TarnelTube>", chain + "</TarnelTube>");
-
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return stateblobs::ofText (text.replace ("</TarnelTube>", chain + "</TarnelTube>"));
 }
 
 // What a damaged or hostile project may hold as the effect's own state.
