@@ -61,6 +61,12 @@ struct UpdateLock::Pimpl
 
     Entry tryOnce()
     {
+        // Already held here (a try nested in a locked section on this thread):
+        // busy, as it was when each try opened the file anew, so the inner
+        // exit cannot free the outer section's lock.
+        if (held)
+            return Entry::busy;
+
         if (! openCurrentFile())
             return Entry::unavailable;
 

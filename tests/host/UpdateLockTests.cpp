@@ -67,19 +67,16 @@ protected:
 
     juce::File lockFile() const { return folder.getChildFile (".HalvernUpdatesState"); }
 
-    // Opening the editor reads the update files and starts the update check.
-    void editorSession (const std::function<bool()>& until)
+    // Lets the host's message thread run until the condition holds or the time is up.
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (onMessageThread ([this] { return plugin->createEditorIfNeeded(); }));
-        ASSERT_NE (editor, nullptr);
-
-        for (int waited = 0; waited < 30000 && ! until(); waited += 20)
+        for (int waited = 0; waited < timeoutMs && ! condition(); waited += 20)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
             drainMessages();
         }
 
-        onMessageThread ([&] { editor.reset(); });
+        return condition();
     }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -87,20 +84,22 @@ protected:
     juce::InterProcessLock older { lockFile().getFullPathName() };
 };
 
-TEST_F (HostedUpdateLock, AnOlderBuildsLockInTheHostOutlivesAnEditorSessionAndHoldsItsWrites)
+TEST_F (HostedUpdateLock, AnOlderBuildsLockInTheHostOutlastsOurTriesAndHoldsOurWrites)
 {
     const auto feedFile = folder.getChildFile ("feed.json");
 
-    // A second is time enough for the check to record its attempt, were it to
-    // ignore the lock.
-    const auto start = juce::Time::getMillisecondCounter();
-    editorSession ([&] { return feedFile.exists() || juce::Time::getMillisecondCounter() - start >= 1000; });
+    // Opening the editor reads the update files and starts the update check,
+    // which fails at once; a second is time enough for it to record its
+    // attempt, were it to ignore the lock.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (onMessageThread ([this] { return plugin->createEditorIfNeeded(); }));
+    ASSERT_NE (editor, nullptr);
+    pumpUntil ([&] { return feedFile.exists(); }, 1000);
     EXPECT_TRUE (processWideLockHeldOn (lockFile())) << "the plug-in took the older build's lock away";
     EXPECT_FALSE (feedFile.exists()) << "written while the lock was held";
 
     // Once it is let go, the check's record lands.
     older.exit();
-    editorSession ([&] { return feedFile.exists(); });
-    EXPECT_TRUE (feedFile.existsAsFile());
+    EXPECT_TRUE (pumpUntil ([&] { return feedFile.existsAsFile(); }, 30000));
+    onMessageThread ([&] { editor.reset(); });
 }
 } // namespace

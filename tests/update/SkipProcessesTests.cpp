@@ -365,6 +365,17 @@ TEST_F (SkipProcesses, ARecordLockOfThisProcessStaysHeldWhileOurSkipWaits)
     expectSkipWaitsFor ([&] { return recordLockHolder (helper(), dir) == ::getpid(); }, [&] { older.exit(); }, "1.2.0");
 }
 
+// A read nested in a locked section on the same thread leaves the section's
+// lock held for as long as the section lasts.
+TEST_F (SkipProcesses, AReadNestedInALockedSectionLeavesItsLockHeld)
+{
+    const hvupdate::ScopedStateLock section (-1);
+    ASSERT_EQ (recordLockHolder (helper(), dir), -1);
+
+    EXPECT_TRUE (hvupdate::Service::isEnabled());
+    EXPECT_EQ (recordLockHolder (helper(), dir), -1) << "the nested read freed the lock";
+}
+
 int descriptorsOpenOn (const juce::File& file)
 {
     int count = 0;
