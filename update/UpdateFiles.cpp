@@ -48,8 +48,9 @@ juce::CriticalSection& threadMutex()
 // where named locks are per user, and elsewhere is a hidden file of that name
 // in the folder, which belongs to the user (builds before this one lock the
 // same file). The folder can only change when HALVERN_UPDATE_DIR does, so
-// there is one object per folder. Shared, so that queued writes keep it for as
-// long as they need it.
+// there is one object per folder, kept, with its descriptor of the lock file,
+// until the module unloads. Shared, so that queued writes keep it for as long
+// as they need it.
 std::shared_ptr<UpdateLock> lockForFolder (const juce::File& folder)
 {
     constexpr const char* lockName = "HalvernUpdatesState";

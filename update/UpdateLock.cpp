@@ -4,6 +4,7 @@
     #include <cerrno>
     #include <fcntl.h>
     #include <sys/file.h>
+    #include <sys/stat.h>
     #include <unistd.h>
 #endif
 
@@ -45,63 +46,106 @@ bool setRecordLock (int fd, short type)
 // A whole-file lock (flock) on the lock file, which excludes every other open
 // description of it, in this process or another, and works on a file opened
 // only for reading; and the record lock that builds before this one honour.
+//
+// Closing any descriptor of the file gives up every process-wide record lock
+// the process holds on it, an older build's in the same host among them. So
+// the object keeps one descriptor for its life, opened on the first try and
+// reused by every later one, and unlocks without closing. It closes it only
+// where that cannot drop such a lock (see retire); otherwise the descriptor
+// stays open until the process ends.
 struct UpdateLock::Pimpl
 {
     explicit Pimpl (const juce::String& name) : path (name) {}
 
-    ~Pimpl()
-    {
-        if (fd >= 0)
-            release();
-    }
+    ~Pimpl() { retire(); }
 
     Entry tryOnce()
     {
-        bool writable = true;
-        int handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Already held here (a try nested in a locked section on this thread):
+        // busy, as it was when each try opened the file anew, so the inner
+        // exit cannot free the outer section's lock.
+        if (held)
+            return Entry::busy;
 
-        // Made by another user, or on a read-only mount.
-        if (handle < 0)
-        {
-            writable = false;
-            handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-        }
-
-        if (handle < 0)
+        if (! openCurrentFile())
             return Entry::unavailable;
 
-        if (retryInterrupted ([&] { return ::flock (handle, LOCK_EX | LOCK_NB); }) != 0)
-        {
-            const bool heldElsewhere = errno == EWOULDBLOCK;
-            ::close (handle);
-            return heldElsewhere ? Entry::busy : Entry::unavailable;
-        }
+        if (retryInterrupted ([&] { return ::flock (fd, LOCK_EX | LOCK_NB); }) != 0)
+            return errno == EWOULDBLOCK ? Entry::busy : Entry::unavailable;
 
         // Opened for reading only, it is a read lock, which still keeps out an
         // older build's write lock. Where record locks are not supported at
         // all, the whole-file lock holds alone.
-        if (! setRecordLock (handle, writable ? F_WRLCK : F_RDLCK) && (errno == EAGAIN || errno == EACCES))
+        if (! setRecordLock (fd, writable ? F_WRLCK : F_RDLCK) && (errno == EAGAIN || errno == EACCES))
         {
-            ::close (handle);
+            ::flock (fd, LOCK_UN);
             return Entry::busy;
         }
 
-        fd = handle;
+        held = true;
         return Entry::held;
     }
 
-    // Unlocked before closing, in case a child process forked meanwhile still
-    // shares the description.
     void release()
     {
         setRecordLock (fd, F_UNLCK);
         ::flock (fd, LOCK_UN);
-        ::close (fd);
+        held = false;
+    }
+
+    // Opens the lock file once, and again only when the path no longer names
+    // the file open here (the folder was cleared): every process must lock the
+    // file that is there now. A link in its place is not followed, so nothing
+    // is ever made where it points; the lock is then unavailable.
+    bool openCurrentFile()
+    {
+        if (fd >= 0 && pathNamesOpenFile())
+            return true;
+
+        retire();
+        writable = true;
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+
+        // Made by another user, or on a read-only mount.
+        if (fd < 0 && errno != ELOOP)
+        {
+            writable = false;
+            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+
+        return fd >= 0;
+    }
+
+    bool pathNamesOpenFile() const
+    {
+        struct stat opened {}, named {};
+        return ::fstat (fd, &opened) == 0 && ::lstat (path.toRawUTF8(), &named) == 0 && opened.st_dev == named.st_dev
+               && opened.st_ino == named.st_ino;
+    }
+
+    // Closes the descriptor under a record lock of its own, which a
+    // process-wide write lock (the kind builds before this one take) can
+    // neither exist beside nor be taken during: so the close drops none. It
+    // goes with the close; given back before, it would let one in between.
+    // Where it cannot be had, the descriptor is left open, unlocked, for the
+    // life of the process.
+    void retire()
+    {
+        if (fd < 0)
+            return;
+
+        if (setRecordLock (fd, writable ? F_WRLCK : F_RDLCK))
+            ::close (fd);
+        else
+            ::flock (fd, LOCK_UN);
+
         fd = -1;
+        held = false;
     }
 
     const juce::String path;
     int fd = -1;
+    bool writable = true, held = false;
 };
 
 UpdateLock::Entry UpdateLock::enter (int waitMs)
@@ -122,9 +166,9 @@ UpdateLock::Entry UpdateLock::enter (int waitMs)
 
 void UpdateLock::exit()
 {
-    jassert (pimpl->fd >= 0);
+    jassert (pimpl->held);
 
-    if (pimpl->fd >= 0)
+    if (pimpl->held)
         pimpl->release();
 }
 #else

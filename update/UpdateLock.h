@@ -20,7 +20,9 @@ public:
         unavailable // no lock can be had at all here (no lock file)
     };
 
-    // On Linux `name` is the lock file's path; elsewhere the name of a lock of the system's.
+    // On Linux `name` is the lock file's path, which the object keeps open
+    // from its first try (a closed descriptor would give up the process's
+    // record locks on the file); elsewhere the name of a lock of the system's.
     explicit UpdateLock (const juce::String& name);
     ~UpdateLock();
 

@@ -11,9 +11,12 @@
 //   skip-and-quit <product id> <version>: records one skip and returns at once,
 //     as a program that quits right after the user's choice; creates "exited"
 //     in the update folder once the update files' static objects have ended.
+//   record-holder <lock file> (Linux): prints the id of the process that holds
+//     a record lock on the file (-1: an open file's own lock, 0: none).
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
+#include <cstdio>
 #include <optional>
 
 #if defined(__linux__)
@@ -92,6 +95,22 @@ int main (int argc, char** argv)
 
         return 0;
     }
+
+#if defined(__linux__)
+    if (argc == 3 && juce::String (argv[1]) == "record-holder")
+    {
+        const int fd = ::open (argv[2], O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct flock record {};
+        record.l_type = F_WRLCK;
+        record.l_whence = SEEK_SET;
+
+        if (fd < 0 || ::fcntl (fd, F_GETLK, &record) != 0)
+            return 6;
+
+        std::printf ("%d\n", record.l_type == F_UNLCK ? 0 : static_cast<int> (record.l_pid));
+        return 0;
+    }
+#endif
 
     if (argc == 4 && juce::String (argv[1]) == "skip-and-quit")
     {

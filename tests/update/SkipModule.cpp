@@ -1,6 +1,6 @@
 // The update files code as a shared library of its own, with JUCE inside, as
-// each of our plug-ins carries it: the skip tests load two copies into one
-// process, as a host does with two of our plug-ins.
+// each of our plug-ins carries it: the skip tests load copies of it into one
+// process, and unload them, as a host does with our plug-ins.
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
@@ -9,4 +9,10 @@ extern "C" __attribute__ ((visibility ("default"))) int ttRecordSkip (const char
 {
     hvupdate::Service::setSkipped (productId, version);
     return hvupdate::waitForQueuedWrites (60000) ? 0 : 1;
+}
+
+// Reads "state.json" under the lock on the calling thread: 1 when checks are on.
+extern "C" __attribute__ ((visibility ("default"))) int ttIsEnabled()
+{
+    return hvupdate::Service::isEnabled() ? 1 : 0;
 }

@@ -6,11 +6,13 @@
 #include "platform/Platform.h"
 #include "update/UpdateFiles.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #if defined(__linux__)
     #include <atomic>
+    #include <optional>
     #include <thread>
 
     #include <dlfcn.h>
@@ -58,21 +60,37 @@ protected:
         return hvupdate::readJsonFile (stateFile()).getProperty ("skipped", {}).getProperty (productId, {}).toString();
     }
 
-    // A skip made while `holder` holds the lock is not written; once the holder
-    // is gone, it is.
-    void expectSkipWaitsFor (std::unique_ptr<juce::ChildProcess> holder, const juce::String& version)
+    // A skip made while the lock is held elsewhere is not written, and neither
+    // it nor a read meanwhile takes the lock from its holder (`stillHeld`);
+    // once `release` lets it go, the skip is written.
+    void expectSkipWaitsFor (const std::function<bool()>& stillHeld, const std::function<void()>& release,
+                             const juce::String& version)
     {
-        ASSERT_NE (holder, nullptr);
         hvupdate::Service::setSkipped ("tarneltube", version);
+
+        // The read tries the lock before it goes ahead without it.
+        EXPECT_TRUE (hvupdate::Service::isEnabled());
 
         // Time enough for a write that ignores the lock to land.
         EXPECT_FALSE (hvupdate::waitForQueuedWrites (500)) << "written while the lock was held";
+        EXPECT_TRUE (stillHeld()) << "the holder lost its lock";
         EXPECT_NE (skippedVersion(), version);
 
-        holder->kill();
-        ASSERT_TRUE (holder->waitForProcessToFinish (10000));
+        release();
         ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000)) << "the skip never reached the file";
         EXPECT_EQ (skippedVersion(), version);
+    }
+
+    // The same with a helper process as the holder, until it is killed.
+    void expectSkipWaitsFor (std::unique_ptr<juce::ChildProcess> holder, const juce::String& version)
+    {
+        ASSERT_NE (holder, nullptr);
+        expectSkipWaitsFor ([&] { return holder->isRunning(); },
+                            [&] {
+                                holder->kill();
+                                EXPECT_TRUE (holder->waitForProcessToFinish (10000));
+                            },
+                            version);
     }
 
     void SetUp() override
@@ -239,24 +257,27 @@ TEST_F (SkipProcesses, ACheckMadeWhileAnotherProcessHoldsTheLockIsRecordedOnceIt
 }
 
 #if defined(__linux__)
+using RecordSkip = int (*) (const char*, const char*);
+
+// Loads a copy of the update code, as each of our plug-ins carries it, from
+// a file of its own (one file would be loaded only once); null when it fails.
+void* loadUpdateCode (const juce::File& helperProgram, const juce::File& copy)
+{
+    const auto module = helperProgram.getSiblingFile ("libtt_update_skip_module.so");
+    return module.copyFileTo (copy) ? ::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+}
+
 // Each of our plug-ins carries its own copy of this code; two of them in one
 // host exclude each other as two processes do.
 TEST_F (SkipProcesses, TwoCopiesOfTheUpdateCodeInOneProcessLoseNoSkip)
 {
-    using RecordSkip = int (*) (const char*, const char*);
-    const auto module = helper().getSiblingFile ("libtt_update_skip_module.so");
-    ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
-
     const char* const products[] = { "first", "second" };
     std::vector<void*> handles;
     std::vector<RecordSkip> copies;
 
-    // Two files, as one file would be loaded only once.
     for (const char* product : products)
     {
-        const auto copy = dir.getChildFile (juce::String (product) + ".so");
-        ASSERT_TRUE (module.copyFileTo (copy));
-        handles.push_back (::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
+        handles.push_back (loadUpdateCode (helper(), dir.getChildFile (juce::String (product) + ".so")));
         ASSERT_NE (handles.back(), nullptr) << ::dlerror();
         copies.push_back (reinterpret_cast<RecordSkip> (::dlsym (handles.back(), "ttRecordSkip")));
         ASSERT_NE (copies.back(), nullptr);
@@ -310,6 +331,128 @@ TEST_F (SkipProcesses, ASkipWaitsForAnOutsideRecordOrWholeFileLock)
         SCOPED_TRACE (mode);
         expectSkipWaitsFor (holdLock (dir, mode), juce::String (mode) + "-1.0");
     }
+}
+
+juce::File lockFileOf (const juce::File& folder)
+{
+    return folder.getChildFile (".HalvernUpdatesState");
+}
+
+// The process that holds a record lock on the lock file, as another process
+// sees it: -1 for a lock of an open file rather than of a process, 0 for none.
+int recordLockHolder (const juce::File& helperProgram, const juce::File& folder)
+{
+    juce::ChildProcess probe;
+
+    if (! probe.start (juce::StringArray { helperProgram.getFullPathName(), "record-holder",
+                                           lockFileOf (folder).getFullPathName() },
+                       juce::ChildProcess::wantStdOut))
+        return 0;
+
+    const auto output = probe.readAllProcessOutput();
+    return probe.waitForProcessToFinish (30000) && probe.getExitCode() == 0 ? output.trim().getIntValue() : 0;
+}
+
+// Builds before this one, in the same host as ours, hold a process-wide record
+// lock (JUCE's InterProcessLock on the lock file), which any descriptor of the
+// file that the process closes gives up. Our tries leave it in place.
+TEST_F (SkipProcesses, ARecordLockOfThisProcessStaysHeldWhileOurSkipWaits)
+{
+    juce::InterProcessLock older (lockFileOf (dir).getFullPathName());
+    ASSERT_TRUE (older.enter (0));
+    ASSERT_EQ (recordLockHolder (helper(), dir), ::getpid());
+
+    expectSkipWaitsFor ([&] { return recordLockHolder (helper(), dir) == ::getpid(); }, [&] { older.exit(); }, "1.2.0");
+}
+
+// A read nested in a locked section on the same thread leaves the section's
+// lock held for as long as the section lasts.
+TEST_F (SkipProcesses, AReadNestedInALockedSectionLeavesItsLockHeld)
+{
+    const hvupdate::ScopedStateLock section (-1);
+    ASSERT_EQ (recordLockHolder (helper(), dir), -1);
+
+    EXPECT_TRUE (hvupdate::Service::isEnabled());
+    EXPECT_EQ (recordLockHolder (helper(), dir), -1) << "the nested read freed the lock";
+}
+
+int descriptorsOpenOn (const juce::File& file)
+{
+    int count = 0;
+
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (entry.getLinkedTarget() == file)
+            ++count;
+
+    return count;
+}
+
+// Our plug-in unloaded from a host: where an older build there holds its lock
+// then, that lock stays held; otherwise our copy leaves no descriptor behind.
+TEST_F (SkipProcesses, UnloadingOurCodeLeavesARecordLockOfThisProcessHeld)
+{
+    // The first copy in a process defines symbols the process then shares
+    // (GNU_UNIQUE), which keeps it loaded for good; later copies unload.
+    ASSERT_NE (loadUpdateCode (helper(), dir.getChildFile ("first.so")), nullptr) << ::dlerror();
+
+    for (const bool olderHolds : { false, true })
+    {
+        SCOPED_TRACE (olderHolds ? "an older build holds the lock" : "nothing holds the lock");
+        const auto copy = dir.getChildFile (olderHolds ? "held.so" : "free.so");
+        auto* const handle = loadUpdateCode (helper(), copy);
+        ASSERT_NE (handle, nullptr) << ::dlerror();
+        // A read under the lock, on this thread: a thread of the module's
+        // still ending could keep it loaded.
+        const auto readUnderLock = reinterpret_cast<int (*)()> (::dlsym (handle, "ttIsEnabled"));
+        ASSERT_NE (readUnderLock, nullptr);
+        EXPECT_EQ (readUnderLock(), 1);
+
+        std::optional<juce::InterProcessLock> older;
+
+        if (olderHolds)
+        {
+            ASSERT_TRUE (older.emplace (lockFileOf (dir).getFullPathName()).enter (0));
+        }
+
+        ASSERT_EQ (::dlclose (handle), 0);
+        ASSERT_EQ (::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not unloaded";
+
+        if (olderHolds)
+        {
+            EXPECT_EQ (recordLockHolder (helper(), dir), ::getpid()) << "unloading took the lock away";
+            older->exit();
+        }
+        else
+        {
+            EXPECT_EQ (descriptorsOpenOn (lockFileOf (dir)), 0);
+        }
+    }
+}
+
+// The lock file removed and made anew after we used it (the folder cleared
+// while the host runs): the lock is the new file's.
+TEST_F (SkipProcesses, ALockFileMadeAnewStillExcludes)
+{
+    hvupdate::Service::setSkipped ("tarneltube", "1.1.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    ASSERT_TRUE (lockFileOf (dir).deleteFile());
+
+    expectSkipWaitsFor (holdLock (dir), "1.2.0");
+}
+
+// A link where the lock file should be is not followed: nothing is made where
+// it points, and the skip is written without the lock, as where no lock file
+// can be had at all.
+TEST_F (SkipProcesses, ALinkInPlaceOfTheLockFileIsNotFollowed)
+{
+    const auto target = dir.getChildFile ("elsewhere");
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), lockFileOf (dir).getFullPathName().toRawUTF8()), 0);
+
+    hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    EXPECT_EQ (skippedVersion(), "1.2.0");
+    EXPECT_FALSE (target.exists()) << "the link was followed";
+    EXPECT_TRUE (lockFileOf (dir).isSymbolicLink());
 }
 
 // Makes a file impossible to open for writing while it lives, for root too
@@ -371,7 +514,7 @@ private:
 // read-only mount), the lock still excludes.
 TEST_F (SkipProcesses, ALockFileThatOpensOnlyForReadingStillExcludes)
 {
-    const auto lockFile = dir.getChildFile (".HalvernUpdatesState");
+    const auto lockFile = lockFileOf (dir);
     ASSERT_TRUE (lockFile.create().wasOk());
     const WriteProtectedFile protectedLock (lockFile);
 
