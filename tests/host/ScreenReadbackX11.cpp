@@ -104,7 +104,7 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding)
     return bounds;
 }
 
-bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
+bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path, const std::function<void()>& whileHeld)
 {
     XConnection x;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -124,6 +124,12 @@ bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
     auto from = *path.begin();
     moveTo (from);
     XTestFakeButtonEvent (x.display, Button1, True, CurrentTime);
+
+    if (whileHeld)
+    {
+        XSync (x.display, False);
+        whileHeld();
+    }
 
     for (auto to = path.begin() + 1; to != path.end(); from = *to++)
     {
