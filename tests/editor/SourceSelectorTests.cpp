@@ -237,7 +237,9 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
           },
           0.0f, 1 },
         { "a turn of the wheel",
-          [] (Slider& s, const Host&) { s.mouseWheelMove (mouseEventAt (s, 44.0f, 44.0f), { 0.0f, 0.1f, false, false, false }); },
+          [] (Slider& s, const Host&) {
+              s.mouseWheelMove (mouseEventAt (s, 44.0f, 44.0f), { 0.0f, 0.1f, false, false, false });
+          },
           2.0f, 1 },
         { "a press held still while the host moves the source",
           [] (Slider& s, const Host& host) {

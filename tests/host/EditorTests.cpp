@@ -288,30 +288,39 @@ protected:
             << "the display cannot fake pointer input";
     }
 
-    // The same, then waits until the plug-in has ended the change gesture on
-    // `parameter` that the press makes. `whileHeld` runs once the plug-in has
-    // begun that gesture, before the pointer moves or lets go.
+    // Waits until `done` holds, which the plug-in's handling of the pointer's
+    // events so far brings about.
+    bool waitForPointer (const std::function<bool()>& done)
+    {
+        const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
+        for (int waited = 0; waited < 5000 && ! done(); waited += 20)
+        {
+            nudge (handle);
+            pause (20);
+        }
+        return done();
+    }
+
+    // The same as press, then waits until the plug-in has ended the change
+    // gesture on `parameter` that the press makes. `whileHeld` runs once the
+    // plug-in has begun that gesture, before the pointer moves on or lets go.
     void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter,
                                     const std::function<void()>& whileHeld = {})
     {
         const int before = gestures->count (parameter);
-        const int begunBefore = gestures->begun (parameter);
-        bool held = false;
+        const int begun = gestures->begun (parameter);
         std::function<void()> hold;
         if (whileHeld)
             hold = [&] {
-                for (int waited = 0; waited < 5000 && gestures->begun (parameter) == begunBefore; waited += 20)
-                    pause (20);
-                held = gestures->begun (parameter) > begunBefore;
-                if (held)
+                if (waitForPointer ([&] { return gestures->begun (parameter) > begun; }))
                     whileHeld();
+                else
+                    ADD_FAILURE() << "the press did not begin a gesture on " << parameter.getName (64);
             };
         press (path, hold);
         ASSERT_FALSE (HasFatalFailure());
-        ASSERT_TRUE (held || ! whileHeld) << "the press did not begin a gesture on " << parameter.getName (64);
 
-        for (int waited = 0; waited < 5000 && gestures->count (parameter) == before; waited += 20)
-            pause (20);
+        waitForPointer ([&] { return gestures->count (parameter) != before; });
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
     }
 

@@ -38,5 +38,13 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding);
 // server cannot fake input.
 bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path,
                  const std::function<void()>& whileHeld = {});
+
+// Sends an event that means nothing to the window and every window inside it,
+// the plug-in's own included. JUCE 7.0.5 reads its X connection when the
+// connection has something new: events that one of its own round trips (a
+// paint) pulled in first wait there for the next event to arrive. For a user
+// that is the next move of the mouse; a test that waits for the plug-in to
+// handle its last press sends this meanwhile.
+void nudge (void* window);
 #endif
 } // namespace hosttest
