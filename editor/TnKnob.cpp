@@ -49,6 +49,36 @@ void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
                                                  juce::PathStrokeType::rounded));
 }
 
+void TnKnobSlider::mouseDown (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<bool> user (handlingUserInput, true);
+    Slider::mouseDown (e);
+}
+
+void TnKnobSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<bool> user (handlingUserInput, true);
+    Slider::mouseDrag (e);
+}
+
+void TnKnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<bool> user (handlingUserInput, true);
+    Slider::mouseDoubleClick (e);
+}
+
+void TnKnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const juce::ScopedValueSetter<bool> user (handlingUserInput, true);
+    Slider::mouseWheelMove (e, wheel);
+}
+
+bool TnKnobSlider::keyPressed (const juce::KeyPress& key)
+{
+    const juce::ScopedValueSetter<bool> user (handlingUserInput, true);
+    return Slider::keyPressed (key);
+}
+
 TnKnob::TnKnob (juce::RangedAudioParameter& parameterToControl, juce::Colour capColour, double doubleClickValue)
     : parameter (parameterToControl)
 {

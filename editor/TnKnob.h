@@ -15,6 +15,24 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
+// The knob's slider. It knows whether a change of its value is the user's own,
+// made while it handles the mouse, the wheel or a key, or one from outside,
+// such as its attachment following the host's automation.
+class TnKnobSlider : public juce::Slider
+{
+public:
+    bool isChangingForUser() const noexcept { return handlingUserInput; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+private:
+    bool handlingUserInput = false;
+};
+
 // A rotary knob bound to one parameter; a drag is one change gesture.
 class TnKnob : public juce::Component
 {
@@ -25,7 +43,7 @@ public:
 
     void resized() override;
 
-    juce::Slider slider;
+    TnKnobSlider slider;
 
 private:
     juce::RangedAudioParameter& parameter;

@@ -40,8 +40,12 @@ TnSource::TnSource (juce::AudioProcessorValueTreeState& parameters)
     // A turn of the knob is one pick, reported when the user lets go. The
     // slider ends a drag on every release, so a press that never moved the
     // value (a click) is no pick; a turn that came back to its start is one.
+    // The host automating the source under a held knob is no turn.
     knob.slider.onDragStart = [this] { knobTurned = false; };
-    knob.slider.onValueChange = [this] { knobTurned = true; };
+    knob.slider.onValueChange = [this] {
+        if (knob.slider.isChangingForUser())
+            knobTurned = true;
+    };
     knob.slider.onDragEnd = [this] {
         if (knobTurned && onPick)
             onPick();

@@ -79,7 +79,7 @@ public:
     bool powered = true; // written through setPowered
 
 private:
-    // The knob's value moved since the press began.
+    // The user moved the knob's value since the press began.
     bool knobTurned = false;
 
     float scale() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,15 +189,17 @@ TEST (TnSource, TurningTheKnobRebuildsOptionsAndPicksOnRelease)
 }
 
 // The slider ends a drag on every release, moved or not; only a press that
-// turned the knob is a pick, even when it came back to where it started.
+// turned the knob is a pick, even when it came back to where it started. The
+// host moving "source" under a held knob is no turn of the user's.
 TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
 {
     using Slider = juce::Slider;
+    using Host = std::function<void (float)>; // moves "source" as automation does
 
     struct Case
     {
         const char* what;
-        void (*press) (Slider&);
+        void (*press) (Slider&, const Host&);
         float source;
         int picks;
     };
@@ -204,20 +207,20 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
     // From GUITAR; 250 px turn the whole way, about 42 px a source.
     const Case cases[] = {
         { "a click",
-          [] (Slider& s) {
+          [] (Slider& s, const Host&) {
               s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
               s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
           },
           1.0f, 0 },
         { "a move too short to reach the next source",
-          [] (Slider& s) {
+          [] (Slider& s, const Host&) {
               s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
               s.mouseDrag (mouseEventAt (s, 44.0f, 30.0f));
               s.mouseUp (mouseEventAt (s, 44.0f, 30.0f));
           },
           1.0f, 0 },
         { "a turn away and back",
-          [] (Slider& s) {
+          [] (Slider& s, const Host&) {
               s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
               s.mouseDrag (mouseEventAt (s, 44.0f, -81.0f));
               s.mouseDrag (mouseEventAt (s, 44.0f, 44.0f));
@@ -225,7 +228,7 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
           },
           1.0f, 1 },
         { "a double-click, back to INPUT",
-          [] (Slider& s) {
+          [] (Slider& s, const Host&) {
               s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
               s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
               s.mouseDown (mouseEventAt (s, 44.0f, 44.0f, {}, 2));
@@ -233,6 +236,26 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
               s.mouseDoubleClick (mouseEventAt (s, 44.0f, 44.0f, {}, 2));
           },
           0.0f, 1 },
+        { "a turn of the wheel",
+          [] (Slider& s, const Host&) {
+              s.mouseWheelMove (mouseEventAt (s, 44.0f, 44.0f), { 0.0f, 0.1f, false, false, false });
+          },
+          2.0f, 1 },
+        { "a press held still while the host moves the source",
+          [] (Slider& s, const Host& host) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              host (5.0f);
+              s.mouseUp (mouseEventAt (s, 44.0f, 44.0f));
+          },
+          5.0f, 0 },
+        { "a turn while the host moves the source",
+          [] (Slider& s, const Host& host) {
+              s.mouseDown (mouseEventAt (s, 44.0f, 44.0f));
+              s.mouseDrag (mouseEventAt (s, 44.0f, -81.0f));
+              host (5.0f);
+              s.mouseUp (mouseEventAt (s, 44.0f, -81.0f));
+          },
+          5.0f, 1 },
     };
 
     for (const auto& c : cases)
@@ -241,7 +264,7 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
         Panel t (1.0f, 1.0f);
         t.openIt();
 
-        c.press (t.panel.knob.slider);
+        c.press (t.panel.knob.slider, [&t] (float source) { setPlainValue (t.sourceParameter, source); });
 
         EXPECT_EQ (plainValue (t.sourceParameter), c.source);
         EXPECT_EQ (t.picks, c.picks);
@@ -251,8 +274,8 @@ TEST (TnSource, OnlyAPressThatTurnsTheKnobIsAPick)
     Panel t (1.0f, 1.0f);
     t.openIt();
     auto& slider = t.panel.knob.slider;
-    cases[2].press (slider);
-    cases[0].press (slider);
+    cases[2].press (slider, {});
+    cases[0].press (slider, {});
     EXPECT_EQ (t.picks, 1);
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -134,8 +135,9 @@ void keep (const juce::Image& image, const juce::String& name)
 }
 
 // The change gestures the plug-in reports to the host, counted by parameter as
-// they end. The plug-in ends a knob's gesture before anything its release sets
-// off, on the message thread, so what follows has run by the next message.
+// they end (and as they begin, for a press held down). The plug-in ends a
+// knob's gesture before anything its release sets off, on the message thread,
+// so what follows has run by the next message.
 class GestureEnds : private juce::AudioProcessorListener
 {
 public:
@@ -149,7 +151,20 @@ public:
         return found != ends.end() ? found->second : 0;
     }
 
+    int begun (juce::AudioProcessorParameter& parameter) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = begins.find (parameter.getParameterIndex());
+        return found != begins.end() ? found->second : 0;
+    }
+
 private:
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++begins[index];
+    }
+
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -161,7 +176,7 @@ private:
 
     juce::AudioPluginInstance& plugin;
     mutable std::mutex mutex;
-    std::map<int, int> ends;
+    std::map<int, int> begins, ends;
 };
 
 class HostedEditor : public PreparedPluginFixture<>
@@ -266,23 +281,46 @@ protected:
 
 #if ! JUCE_WINDOWS
     // Presses on the shown face along the path (a click for one point) with
-    // the display's real pointer.
-    void press (std::initializer_list<juce::Point<int>> path)
+    // the display's real pointer; `whileHeld` runs with the button down.
+    void press (std::initializer_list<juce::Point<int>> path, const std::function<void()>& whileHeld = {})
     {
-        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), path))
+        ASSERT_TRUE (pressAlong (onMessageThread ([this] { return readbackHandle (*window); }), path, whileHeld))
             << "the display cannot fake pointer input";
     }
 
-    // The same, then waits until the plug-in has ended the change gesture on
-    // `parameter` that the press makes.
-    void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter)
+    // Waits until `done` holds, which the plug-in's handling of the pointer's
+    // events so far brings about.
+    bool waitForPointer (const std::function<bool()>& done)
+    {
+        const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
+        for (int waited = 0; waited < 5000 && ! done(); waited += 20)
+        {
+            nudge (handle);
+            pause (20);
+        }
+        return done();
+    }
+
+    // The same as press, then waits until the plug-in has ended the change
+    // gesture on `parameter` that the press makes. `whileHeld` runs once the
+    // plug-in has begun that gesture, before the pointer moves on or lets go.
+    void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter,
+                                    const std::function<void()>& whileHeld = {})
     {
         const int before = gestures->count (parameter);
-        press (path);
+        const int begun = gestures->begun (parameter);
+        std::function<void()> hold;
+        if (whileHeld)
+            hold = [&] {
+                if (waitForPointer ([&] { return gestures->begun (parameter) > begun; }))
+                    whileHeld();
+                else
+                    ADD_FAILURE() << "the press did not begin a gesture on " << parameter.getName (64);
+            };
+        press (path, hold);
         ASSERT_FALSE (HasFatalFailure());
 
-        for (int waited = 0; waited < 5000 && gestures->count (parameter) == before; waited += 20)
-            pause (20);
+        waitForPointer ([&] { return gestures->count (parameter) != before; });
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
     }
 
@@ -296,6 +334,19 @@ protected:
             pause (20);
         ASSERT_TRUE (face().isValid()) << "the editor's window is not on the screen at its design size";
         gestures = std::make_unique<GestureEnds> (*plugin);
+    }
+
+    // Values that no source suggests, from the host, and air turned to 50 % on the face.
+    void setWhatNoSourceSuggests()
+    {
+        setFromHost (parameter ("Tube"), 0.4f);
+        setFromHost (parameter ("Saturation"), 0.6f);
+        setFromHost (parameter ("Fatter"), 0.4f);
+        setFromHost (parameter ("Tube Hype"), 1.0f);
+        setFromHost (parameter ("Mix"), 0.7f);
+        pressAndWaitForGestureEnd ({ airKnobCentre, airKnobCentre - juce::Point<int> (0, 75) }, parameter ("Air"));
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_EQ (shown ("Air"), "50 %");
     }
 
     // Every parameter's value as the host has it.
@@ -507,16 +558,8 @@ TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
 {
     showForPointer();
     ASSERT_FALSE (HasFatalFailure());
-
-    // Values that no source suggests, from the host, and air turned to 50 % on the face.
-    setFromHost (parameter ("Tube"), 0.4f);
-    setFromHost (parameter ("Saturation"), 0.6f);
-    setFromHost (parameter ("Fatter"), 0.4f);
-    setFromHost (parameter ("Tube Hype"), 1.0f);
-    setFromHost (parameter ("Mix"), 0.7f);
-    pressAndWaitForGestureEnd ({ airKnobCentre, airKnobCentre - juce::Point<int> (0, 75) }, parameter ("Air"));
+    setWhatNoSourceSuggests();
     ASSERT_FALSE (HasFatalFailure());
-    ASSERT_EQ (shown ("Air"), "50 %");
     const auto before = hostValues();
 
     // The plug-in gets the presses in order: the panel is open, its knob
@@ -528,6 +571,31 @@ TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
     EXPECT_EQ (hostValues(), before);
     EXPECT_EQ (shown ("Air"), "50 %");
     EXPECT_EQ (shown ("Source"), "INPUT");
+}
+
+// Only the user's own turn of the source knob is a pick: the host automating
+// the source while the knob is held still moves the source and nothing else.
+TEST_F (HostedEditor, AutomationOfTheSourceUnderTheHeldKnobKeepsEverySetting)
+{
+    showForPointer();
+    ASSERT_FALSE (HasFatalFailure());
+    setWhatNoSourceSuggests();
+    ASSERT_FALSE (HasFatalFailure());
+    auto& source = parameter ("Source");
+    const float drums = 5.0f / 6.0f;
+    auto expected = hostValues();
+    expected[(size_t) source.getParameterIndex()] = drums;
+
+    press ({ closedSourcePanel }); // opens the panel
+    // Automation plays back with no change gesture of the host's; from the
+    // host's message thread the plug-in's knob follows at once.
+    pressAndWaitForGestureEnd ({ sourceKnobCentre }, source,
+                              [&] { onMessageThread ([&] { source.setValueNotifyingHost (drums); }); });
+    ASSERT_FALSE (HasFatalFailure());
+
+    EXPECT_EQ (hostValues(), expected);
+    EXPECT_EQ (shown ("Air"), "50 %");
+    EXPECT_EQ (shown ("Source"), "DRUMS");
 }
 
 TEST_F (HostedEditor, TurningTheSourceKnobSetsTheNewSourcesSuggestion)

@@ -6,6 +6,7 @@
 // event handed to a host-side component would never reach the plug-in.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
 
 namespace hosttest
@@ -32,8 +33,18 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding);
 // display server, so the plug-in gets the events on its own connection. The
 // left button goes down at the first point of the path (in the window's own
 // coordinates), the pointer moves through the others a few pixels at a time,
-// and the button comes up at the last: one point is a click. False when the
+// and the button comes up at the last: one point is a click. `whileHeld`, when
+// given, runs once the server has the press, before any move. False when the
 // server cannot fake input.
-bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path);
+bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path,
+                 const std::function<void()>& whileHeld = {});
+
+// Sends an event that means nothing to the window and every window inside it,
+// the plug-in's own included. JUCE 7.0.5 reads its X connection when the
+// connection has something new: events that one of its own round trips (a
+// paint) pulled in first wait there for the next event to arrive. For a user
+// that is the next move of the mouse; a test that waits for the plug-in to
+// handle its last press sends this meanwhile.
+void nudge (void* window);
 #endif
 } // namespace hosttest

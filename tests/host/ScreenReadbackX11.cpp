@@ -25,6 +25,25 @@ public:
     Display* const display;
 };
 
+void sendNudge (Display* display, ::Window window, Atom type)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    // With no event mask it goes to the client that made the window.
+    XSendEvent (display, window, False, NoEventMask, &event);
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        for (unsigned int i = 0; i < count; ++i)
+            sendNudge (display, children[i], type);
+    if (children != nullptr)
+        XFree (children);
+}
+
 int maskShift (unsigned long mask)
 {
     int shift = 0;
@@ -104,7 +123,17 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding)
     return bounds;
 }
 
-bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
+void nudge (void* window)
+{
+    XConnection x;
+    if (x.display == nullptr || window == nullptr)
+        return;
+
+    sendNudge (x.display, (::Window) (juce::pointer_sized_uint) window, XInternAtom (x.display, "TT_TEST_NUDGE", False));
+    XSync (x.display, False);
+}
+
+bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path, const std::function<void()>& whileHeld)
 {
     XConnection x;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -124,6 +153,12 @@ bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
     auto from = *path.begin();
     moveTo (from);
     XTestFakeButtonEvent (x.display, Button1, True, CurrentTime);
+
+    if (whileHeld)
+    {
+        XSync (x.display, False);
+        whileHeld();
+    }
 
     for (auto to = path.begin() + 1; to != path.end(); from = *to++)
     {
