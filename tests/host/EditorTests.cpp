@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -190,11 +191,12 @@ protected:
         editor.reset (onMessageThread ([this] { return plugin->createEditorIfNeeded(); }));
     }
 
-    // Puts the editor in a window on the screen and lets the plug-in attach and paint.
+    // Puts the editor in a window on the screen and waits until the plug-in's own
+    // window has followed it and shows the face whole.
     void show()
     {
         onMessageThread ([this] { window = std::make_unique<HostWindow> (*editor); });
-        pause (600);
+        waitFor ([this] { return followed() && spread (face()) > 0.05; });
     }
 
     // The editor goes before the plug-in, as in any host.
@@ -233,9 +235,7 @@ protected:
     void request (int width, int height)
     {
         onMessageThread ([&] { editor->setSize (width, height); });
-
-        for (int waited = 0; waited < 5000 && ! followed(); waited += 20)
-            pause (20);
+        waitFor ([this] { return followed(); });
     }
 
     bool followed()
@@ -250,6 +250,18 @@ protected:
         const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
         pause (100);
         return grab (handle, area);
+    }
+
+    // The face once `shows` holds for it (or as it is when the wait gives up).
+    juce::Image faceOnceIt (const std::function<bool (const juce::Image&)>& shows,
+                            juce::Rectangle<int> area = { designWidth, designHeight })
+    {
+        juce::Image shown;
+        waitFor ([&] {
+            shown = face (area);
+            return shown.isValid() && shows (shown);
+        });
+        return shown;
     }
 
     // A loud sine at about the pace a playing host sends it, in blocks no
@@ -281,8 +293,7 @@ protected:
         press (path);
         ASSERT_FALSE (HasFatalFailure());
 
-        for (int waited = 0; waited < 5000 && gestures->count (parameter) == before; waited += 20)
-            pause (20);
+        waitFor ([&] { return gestures->count (parameter) != before; });
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
     }
 
@@ -292,8 +303,6 @@ protected:
         open();
         ASSERT_NE (editor, nullptr);
         show();
-        for (int waited = 0; waited < 5000 && ! (followed() && face().isValid()); waited += 20)
-            pause (20);
         ASSERT_TRUE (face().isValid()) << "the editor's window is not on the screen at its design size";
         gestures = std::make_unique<GestureEnds> (*plugin);
     }
@@ -385,17 +394,17 @@ TEST_F (HostedEditor, ShowsAFaceThatChangesWithPowerAndComesBack)
     keep (on, "hosted-power-on");
     EXPECT_GT (spread (on), 0.05) << "the face is one flat colour";
 
+    // The plug-in repaints at its own pace, which a busy machine slows.
+    const int pixels = designWidth * designHeight;
     setFromHost (power, 0.0f);
-    pause (800);
-    const auto off = face();
+    const auto off = faceOnceIt ([&] (const juce::Image& shown) { return changedPixels (on, shown) > pixels / 50; });
     keep (off, "hosted-power-off");
     EXPECT_GT (spread (off), 0.05) << "the face is one flat colour";
-    const int pixels = designWidth * designHeight;
     EXPECT_GT (changedPixels (on, off), pixels / 50) << "the face hardly shows that the power is off";
 
     setFromHost (power, 1.0f);
-    pause (800);
-    EXPECT_LT (changedPixels (on, face()), pixels / 500) << "the face did not come back when the power came on";
+    const auto back = faceOnceIt ([&] (const juce::Image& shown) { return changedPixels (on, shown) < pixels / 500; });
+    EXPECT_LT (changedPixels (on, back), pixels / 500) << "the face did not come back when the power came on";
 }
 
 TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
@@ -409,8 +418,13 @@ TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
     pause (300);
     EXPECT_EQ (changedPixels (rest, face (inputMeterArea)), 0) << "the input meter moves without audio";
 
-    play (800);
-    const auto playing = face (inputMeterArea);
+    // The needle moves at the plug-in's pace, which a busy machine slows.
+    juce::Image playing;
+    waitFor ([&] {
+        play (100);
+        playing = face (inputMeterArea);
+        return changedPixels (rest, playing) > 60;
+    });
     keep (rest.rescaled (rest.getWidth() * 2, rest.getHeight() * 2), "hosted-input-meter-silent");
     keep (playing.rescaled (playing.getWidth() * 2, playing.getHeight() * 2), "hosted-input-meter-playing");
     EXPECT_GT (changedPixels (rest, playing), 60) << "the input needle did not move with a -6 dBFS sine";
@@ -430,13 +444,16 @@ TEST_F (HostedEditor, AtAHostScaleOfTwoTheWindowDoublesAndTheFaceKeepsItsDetail)
 
     const Size doubled { 2 * designWidth, 2 * designHeight };
     onMessageThread ([this] { editor->setScaleFactor (2.0f); });
-    for (int waited = 0; waited < 5000 && ! (editorSize() == doubled && followed()); waited += 20)
-        pause (20);
+    waitFor ([&] { return editorSize() == doubled && followed(); });
     EXPECT_EQ (editorSize(), doubled);
     EXPECT_EQ (pluginWindow(), doubled);
 
-    pause (300);
-    const auto twice = face (inputMeterArea * 2);
+    // Drawn anew for the doubled pixels once the plug-in has repainted.
+    const auto twice = faceOnceIt (
+        [&] (const juce::Image& shown) {
+            return edgeEnergy (shown, shown.getBounds()) > 0.35 * edgeEnergy (single, single.getBounds());
+        },
+        inputMeterArea * 2);
     ASSERT_TRUE (twice.isValid());
     keep (twice, "hosted-input-meter-200");
     EXPECT_GT (edgeEnergy (twice, twice.getBounds()), 0.35 * edgeEnergy (single, single.getBounds())) << "the face at 200 % is blurred";
