@@ -285,6 +285,17 @@ protected:
             << "the display cannot fake pointer input";
     }
 
+    // Waits for the plug-in's answer to a press while the pointer moves a pixel
+    // to and fro, as a user's resting hand moves it. The framework at times
+    // reads what the display sends into a queue of its own (while it waits for
+    // a paint to land or asks the display something) and handles that queue
+    // only when more arrives: a press followed by a pointer that never moves
+    // again can wait there for good.
+    bool waitForAnswer (const std::function<bool()>& answered)
+    {
+        return waitFor (answered, [] { nudgePointer(); });
+    }
+
     // The same, then waits until the plug-in has ended the change gesture on
     // `parameter` that the press makes.
     void pressAndWaitForGestureEnd (std::initializer_list<juce::Point<int>> path, juce::AudioProcessorParameter& parameter)
@@ -293,8 +304,25 @@ protected:
         press (path);
         ASSERT_FALSE (HasFatalFailure());
 
-        waitFor ([&] { return gestures->count (parameter) != before; });
+        waitForAnswer ([&] { return gestures->count (parameter) != before; });
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
+    }
+
+    // Opens the source panel with a click on it, and waits until its knob is on the screen.
+    void openSourcePanel()
+    {
+        const auto knobArea = juce::Rectangle<int> (60, 60).withCentre (sourceKnobCentre);
+        const auto closed = face (knobArea);
+        press ({ closedSourcePanel });
+        ASSERT_FALSE (HasFatalFailure());
+
+        juce::Image open;
+        waitForAnswer ([&] {
+            open = face (knobArea);
+            return open.isValid() && changedPixels (closed, open) > knobArea.getWidth() * knobArea.getHeight() / 2;
+        });
+        ASSERT_GT (changedPixels (closed, open), knobArea.getWidth() * knobArea.getHeight() / 2)
+            << "the source panel did not open";
     }
 
     // Shows the editor and waits until the plug-in's window is on the screen whole.
@@ -536,9 +564,8 @@ TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
     ASSERT_EQ (shown ("Air"), "50 %");
     const auto before = hostValues();
 
-    // The plug-in gets the presses in order: the panel is open, its knob
-    // shown, before the second one comes.
-    press ({ closedSourcePanel });
+    openSourcePanel();
+    ASSERT_FALSE (HasFatalFailure());
     pressAndWaitForGestureEnd ({ sourceKnobCentre }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 
@@ -553,7 +580,8 @@ TEST_F (HostedEditor, TurningTheSourceKnobSetsTheNewSourcesSuggestion)
     ASSERT_FALSE (HasFatalFailure());
 
     // From INPUT two sources on, to BASS: about 42 px a source.
-    press ({ closedSourcePanel }); // opens the panel
+    openSourcePanel();
+    ASSERT_FALSE (HasFatalFailure());
     pressAndWaitForGestureEnd ({ sourceKnobCentre, sourceKnobCentre - juce::Point<int> (0, 85) }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 

@@ -35,5 +35,8 @@ juce::Rectangle<int> pluginWindowBounds (void* embedding);
 // and the button comes up at the last: one point is a click. False when the
 // server cannot fake input.
 bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path);
+
+// Moves the display's pointer one pixel aside and back, as a resting hand does.
+void nudgePointer();
 #endif
 } // namespace hosttest

@@ -136,4 +136,22 @@ bool pressAlong (void* window, std::initializer_list<juce::Point<int>> path)
     XSync (x.display, False);
     return true;
 }
+
+void nudgePointer()
+{
+    XConnection x;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (x.display == nullptr || ! XTestQueryExtension (x.display, &eventBase, &errorBase, &major, &minor))
+        return;
+
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (! XQueryPointer (x.display, DefaultRootWindow (x.display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+        return;
+
+    XTestFakeMotionEvent (x.display, -1, rootX + 1, rootY, CurrentTime);
+    XTestFakeMotionEvent (x.display, -1, rootX, rootY, CurrentTime);
+    XSync (x.display, False);
+}
 } // namespace hosttest
