@@ -76,6 +76,20 @@ face_origin() {
     face_x=$((X + border)) face_y=$((Y + HEIGHT - border - face_h))
 }
 
+# wait_for_layout <window>: waits until the window holds the editor and keeps
+# its geometry from one look to the next; the program and the window manager
+# size it at their own pace, which a busy machine slows (at most a minute).
+wait_for_layout() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW last="" now=""
+    for _ in $(seq 1 120); do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        now="${WIDTH}x${HEIGHT}+${X}+${Y}"
+        [ "$WIDTH" -ge "$face_w" ] && [ "$HEIGHT" -ge "$face_h" ] && [ "$now" = "$last" ] && return 0
+        last="$now"
+        sleep 0.5
+    done
+}
+
 # face_shot <out.png>: the editor's face as the screen shows it now.
 face_shot() {
     import -window root "$work/screen.png" || fail "screenshot failed"
@@ -164,6 +178,7 @@ run_once() {
         sleep 0.5
     done
     [ -n "$window" ] || { cat "$log"; fail "$name: no window named \"Tarnel Tube\" appeared"; }
+    wait_for_layout "$window"
     echo "$name: window $window, $(xdotool getwindowgeometry "$window" | tail -n1 | xargs)"
 
     # With a JACK server up, the program must open it and play through it (a
@@ -182,21 +197,22 @@ run_once() {
         esac
     fi
 
+    # The window must show something, not one flat colour, once it has painted
+    # (a busy machine takes a while; at most a minute).
+    local X Y WIDTH HEIGHT SCREEN WINDOW spread screen="${shot:-$work/$name-screen.png}"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    for _ in $(seq 1 120); do
+        import -window root "$screen" || fail "screenshot failed"
+        spread="$(convert "$screen" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
+                  -format '%[fx:standard_deviation]' info:)"
+        awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
+        sleep 0.5
+    done
+    echo "$name: picture spread in the window: $spread"
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
+
     if [ -n "$shot" ]; then
-        # The window must show something, not one flat colour, once it has
-        # painted (a busy machine takes a while; at most a minute).
-        local X Y WIDTH HEIGHT SCREEN WINDOW spread
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        for _ in $(seq 1 120); do
-            import -window root "$shot" || fail "screenshot failed"
-            spread="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
-                      -format '%[fx:standard_deviation]' info:)"
-            awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
-            sleep 0.5
-        done
         echo "$name: screenshot $shot"
-        echo "$name: picture spread in the window: $spread"
-        awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
         face_origin "$window"
         convert "$shot" -crop "${face_w}x${face_h}+${face_x}+${face_y}" +repage "$work/face.png" ||
             fail "could not crop the face"
