@@ -7,7 +7,7 @@ packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libcurl4-gnutls-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth openbox imagemagick xdotool jackd2 libxtst-dev
+    xvfb xauth openbox x11-utils imagemagick xdotool jackd2 libxtst-dev
     python3
 )
 # Extra packages a caller asks for (for example the fuzzer's clang).

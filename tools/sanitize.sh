@@ -56,7 +56,7 @@ run() {
     echo "== $name: running the tests"
     local status=0
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x800x24" \
-        sh -c 'openbox >/dev/null 2>&1 & sleep 1; LD_PRELOAD="$0" "$1"' "$preload" "$root/tools/ctest-run.sh") || status=$?
+        "$root/tools/with-window-manager.sh" env LD_PRELOAD="$preload" "$root/tools/ctest-run.sh") || status=$?
     unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
 
     # Reports of processes whose status no test checks (the standalone) land here too.

@@ -15,7 +15,7 @@ TT_CMAKE_ARGS="-DTT_WERROR=ON ${TT_CMAKE_ARGS:-}" "$root/tools/build.sh" Debug "
 cd "$root/build/debug"
 status=0
 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c 'openbox >/dev/null 2>&1 & sleep 1; "$0"' "$root/tools/ctest-run.sh" || status=$?
+    "$root/tools/with-window-manager.sh" "$root/tools/ctest-run.sh" || status=$?
 
 # The Windows deliverables, cross-built with mingw-w64 and tested under Wine
 # (build/windows); it runs even when a test failed before it.

@@ -1,5 +1,20 @@
 #include "ComponentTestSupport.h"
 
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
 juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods, int clicks)
 {
     const auto now = juce::Time::getCurrentTime();

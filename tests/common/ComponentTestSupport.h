@@ -3,8 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <clocale>
+#include <functional>
 #include <initializer_list>
 #include <string>
+
+// How long a test waits for an event that a busy machine delays (a window shown,
+// the pointer over it, a repaint, a write landing, a hand-over to another
+// thread). Generous: only an event that never comes meets it.
+constexpr int eventWaitMs = 60000;
+
+// Runs the message loop (the caller is the message thread) until done() holds;
+// false when timeoutMs passed first.
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs);
 
 // A left-button mouse event at (x, y) on the component, for calling its handlers directly.
 juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, juce::ModifierKeys mods = {},

@@ -436,8 +436,7 @@ TEST (TarnelEditor, TheAboutBoxWearsTheKitsLookAndGoesWithTheEditor)
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             button->triggerClick();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_TRUE (alertsOnDesktop().empty());
+    EXPECT_TRUE (pumpUntil ([] { return alertsOnDesktop().empty(); }, eventWaitMs));
     clickBadge();
     EXPECT_EQ (alertsOnDesktop().size(), 1u);
 
@@ -447,8 +446,7 @@ TEST (TarnelEditor, TheAboutBoxWearsTheKitsLookAndGoesWithTheEditor)
     EXPECT_TRUE (alertsOnDesktop().empty());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     processor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (desktop.getNumComponents(), desktopBefore);
+    EXPECT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == desktopBefore; }, eventWaitMs));
 }
 
 struct SharpnessCase
@@ -524,11 +522,15 @@ TEST (TarnelEditor, MetersMoveWhenAudioFlows)
         processor.processBlock (buffer, midi);
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-
-    EXPECT_GT (editor->inputVu.getNeedlePosition(), 0.5f);
-    EXPECT_GT (editor->outputVu.getNeedlePosition(), 0.5f);
-    EXPECT_GT (editor->grLeds.getEasedLevel(), 0.1f);
+    // The needles ease at the editor's pace, which a busy machine slows.
+    EXPECT_TRUE (pumpUntil (
+        [&editor] {
+            return editor->inputVu.getNeedlePosition() > 0.5f && editor->outputVu.getNeedlePosition() > 0.5f
+                   && editor->grLeds.getEasedLevel() > 0.1f;
+        },
+        eventWaitMs))
+        << "needles " << editor->inputVu.getNeedlePosition() << ", " << editor->outputVu.getNeedlePosition()
+        << ", leds " << editor->grLeds.getEasedLevel();
     processor.releaseResources();
 }
 } // namespace

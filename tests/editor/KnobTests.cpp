@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -134,8 +135,8 @@ TEST (TnKnob, HostAutomationTurnsTheKnobWithoutAGesture)
     // From the audio thread the knob follows once the message loop runs.
     std::thread host ([&air] { setParameterPlain (air, 45.0f); });
     host.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_NEAR (knob.slider.getValue(), 45.0, 1e-4);
+    EXPECT_TRUE (pumpUntil ([&knob] { return std::abs (knob.slider.getValue() - 45.0) < 1e-4; }, eventWaitMs))
+        << knob.slider.getValue();
 
     EXPECT_EQ (log.count ("begin"), 0);
     EXPECT_EQ (log.count ("end"), 0);

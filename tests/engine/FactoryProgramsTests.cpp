@@ -2,6 +2,7 @@
 #include "engine/TarnelTubeProcessor.h"
 
 #include "EngineTestSupport.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST (FactoryPrograms, HandOversFromAnotherThreadCollapseIntoTheLastOne)
     EXPECT_TRUE (counter.counts.empty());
     EXPECT_FLOAT_EQ (raw (processor, "mix"), 100.0f);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (pumpUntil ([&counter] { return counter.counts.size() == std::size (programIds); }, eventWaitMs));
 
     expectProgramValues (processor, factoryPrograms[9]);
     for (const char* id : programIds)

@@ -205,11 +205,12 @@ protected:
         editor.reset (onMessageThread ([this] { return plugin->createEditorIfNeeded(); }));
     }
 
-    // Puts the editor in a window on the screen and lets the plug-in attach and paint.
+    // Puts the editor in a window on the screen and waits until the plug-in's own
+    // window has followed it and shows the face whole.
     void show()
     {
         onMessageThread ([this] { window = std::make_unique<HostWindow> (*editor); });
-        pause (600);
+        waitFor ([this] { return followed() && spread (face()) > 0.05; });
     }
 
     // The editor goes before the plug-in, as in any host.
@@ -248,9 +249,7 @@ protected:
     void request (int width, int height)
     {
         onMessageThread ([&] { editor->setSize (width, height); });
-
-        for (int waited = 0; waited < 5000 && ! followed(); waited += 20)
-            pause (20);
+        waitFor ([this] { return followed(); });
     }
 
     bool followed()
@@ -265,6 +264,18 @@ protected:
         const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
         pause (100);
         return grab (handle, area);
+    }
+
+    // The face once `shows` holds for it (or as it is when the wait gives up).
+    juce::Image faceOnceIt (const std::function<bool (const juce::Image&)>& shows,
+                            juce::Rectangle<int> area = { designWidth, designHeight })
+    {
+        juce::Image shown;
+        waitFor ([&] {
+            shown = face (area);
+            return shown.isValid() && shows (shown);
+        });
+        return shown;
     }
 
     // A loud sine at about the pace a playing host sends it, in blocks no
@@ -288,17 +299,15 @@ protected:
             << "the display cannot fake pointer input";
     }
 
-    // Waits until `done` holds, which the plug-in's handling of the pointer's
-    // events so far brings about.
-    bool waitForPointer (const std::function<bool()>& done)
+    // Waits for the plug-in's answer to a press. JUCE 7.0.5 reads its X
+    // connection only when the connection has something new: events that one
+    // of its own round trips (a paint) pulled in first wait there for the next
+    // event to arrive. For a user that is the next move of the mouse; the wait
+    // sends the plug-in's windows an event that means nothing meanwhile.
+    bool waitForAnswer (const std::function<bool()>& answered)
     {
         const auto handle = onMessageThread ([this] { return readbackHandle (*window); });
-        for (int waited = 0; waited < 5000 && ! done(); waited += 20)
-        {
-            nudge (handle);
-            pause (20);
-        }
-        return done();
+        return waitFor (answered, [handle] { nudge (handle); });
     }
 
     // The same as press, then waits until the plug-in has ended the change
@@ -312,7 +321,7 @@ protected:
         std::function<void()> hold;
         if (whileHeld)
             hold = [&] {
-                if (waitForPointer ([&] { return gestures->begun (parameter) > begun; }))
+                if (waitForAnswer ([&] { return gestures->begun (parameter) > begun; }))
                     whileHeld();
                 else
                     ADD_FAILURE() << "the press did not begin a gesture on " << parameter.getName (64);
@@ -320,8 +329,25 @@ protected:
         press (path, hold);
         ASSERT_FALSE (HasFatalFailure());
 
-        waitForPointer ([&] { return gestures->count (parameter) != before; });
+        waitForAnswer ([&] { return gestures->count (parameter) != before; });
         ASSERT_EQ (gestures->count (parameter), before + 1) << "the press did not reach " << parameter.getName (64);
+    }
+
+    // Opens the source panel with a click on it, and waits until its knob is on the screen.
+    void openSourcePanel()
+    {
+        const auto knobArea = juce::Rectangle<int> (60, 60).withCentre (sourceKnobCentre);
+        const auto closed = face (knobArea);
+        press ({ closedSourcePanel });
+        ASSERT_FALSE (HasFatalFailure());
+
+        juce::Image open;
+        waitForAnswer ([&] {
+            open = face (knobArea);
+            return open.isValid() && changedPixels (closed, open) > knobArea.getWidth() * knobArea.getHeight() / 2;
+        });
+        ASSERT_GT (changedPixels (closed, open), knobArea.getWidth() * knobArea.getHeight() / 2)
+            << "the source panel did not open";
     }
 
     // Shows the editor and waits until the plug-in's window is on the screen whole.
@@ -330,8 +356,6 @@ protected:
         open();
         ASSERT_NE (editor, nullptr);
         show();
-        for (int waited = 0; waited < 5000 && ! (followed() && face().isValid()); waited += 20)
-            pause (20);
         ASSERT_TRUE (face().isValid()) << "the editor's window is not on the screen at its design size";
         gestures = std::make_unique<GestureEnds> (*plugin);
     }
@@ -436,17 +460,17 @@ TEST_F (HostedEditor, ShowsAFaceThatChangesWithPowerAndComesBack)
     keep (on, "hosted-power-on");
     EXPECT_GT (spread (on), 0.05) << "the face is one flat colour";
 
+    // The plug-in repaints at its own pace, which a busy machine slows.
+    const int pixels = designWidth * designHeight;
     setFromHost (power, 0.0f);
-    pause (800);
-    const auto off = face();
+    const auto off = faceOnceIt ([&] (const juce::Image& shown) { return changedPixels (on, shown) > pixels / 50; });
     keep (off, "hosted-power-off");
     EXPECT_GT (spread (off), 0.05) << "the face is one flat colour";
-    const int pixels = designWidth * designHeight;
     EXPECT_GT (changedPixels (on, off), pixels / 50) << "the face hardly shows that the power is off";
 
     setFromHost (power, 1.0f);
-    pause (800);
-    EXPECT_LT (changedPixels (on, face()), pixels / 500) << "the face did not come back when the power came on";
+    const auto back = faceOnceIt ([&] (const juce::Image& shown) { return changedPixels (on, shown) < pixels / 500; });
+    EXPECT_LT (changedPixels (on, back), pixels / 500) << "the face did not come back when the power came on";
 }
 
 TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
@@ -460,8 +484,13 @@ TEST_F (HostedEditor, InputNeedleRestsInSilenceAndRisesWithTheAudioTheHostPlays)
     pause (300);
     EXPECT_EQ (changedPixels (rest, face (inputMeterArea)), 0) << "the input meter moves without audio";
 
-    play (800);
-    const auto playing = face (inputMeterArea);
+    // The needle moves at the plug-in's pace, which a busy machine slows.
+    juce::Image playing;
+    waitFor ([&] {
+        play (100);
+        playing = face (inputMeterArea);
+        return changedPixels (rest, playing) > 60;
+    });
     keep (rest.rescaled (rest.getWidth() * 2, rest.getHeight() * 2), "hosted-input-meter-silent");
     keep (playing.rescaled (playing.getWidth() * 2, playing.getHeight() * 2), "hosted-input-meter-playing");
     EXPECT_GT (changedPixels (rest, playing), 60) << "the input needle did not move with a -6 dBFS sine";
@@ -481,13 +510,16 @@ TEST_F (HostedEditor, AtAHostScaleOfTwoTheWindowDoublesAndTheFaceKeepsItsDetail)
 
     const Size doubled { 2 * designWidth, 2 * designHeight };
     onMessageThread ([this] { editor->setScaleFactor (2.0f); });
-    for (int waited = 0; waited < 5000 && ! (editorSize() == doubled && followed()); waited += 20)
-        pause (20);
+    waitFor ([&] { return editorSize() == doubled && followed(); });
     EXPECT_EQ (editorSize(), doubled);
     EXPECT_EQ (pluginWindow(), doubled);
 
-    pause (300);
-    const auto twice = face (inputMeterArea * 2);
+    // Drawn anew for the doubled pixels once the plug-in has repainted.
+    const auto twice = faceOnceIt (
+        [&] (const juce::Image& shown) {
+            return edgeEnergy (shown, shown.getBounds()) > 0.35 * edgeEnergy (single, single.getBounds());
+        },
+        inputMeterArea * 2);
     ASSERT_TRUE (twice.isValid());
     keep (twice, "hosted-input-meter-200");
     EXPECT_GT (edgeEnergy (twice, twice.getBounds()), 0.35 * edgeEnergy (single, single.getBounds())) << "the face at 200 % is blurred";
@@ -562,9 +594,8 @@ TEST_F (HostedEditor, AClickOnTheSourceKnobKeepsEverySetting)
     ASSERT_FALSE (HasFatalFailure());
     const auto before = hostValues();
 
-    // The plug-in gets the presses in order: the panel is open, its knob
-    // shown, before the second one comes.
-    press ({ closedSourcePanel });
+    openSourcePanel();
+    ASSERT_FALSE (HasFatalFailure());
     pressAndWaitForGestureEnd ({ sourceKnobCentre }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 
@@ -604,7 +635,8 @@ TEST_F (HostedEditor, TurningTheSourceKnobSetsTheNewSourcesSuggestion)
     ASSERT_FALSE (HasFatalFailure());
 
     // From INPUT two sources on, to BASS: about 42 px a source.
-    press ({ closedSourcePanel }); // opens the panel
+    openSourcePanel();
+    ASSERT_FALSE (HasFatalFailure());
     pressAndWaitForGestureEnd ({ sourceKnobCentre, sourceKnobCentre - juce::Point<int> (0, 85) }, parameter ("Source"));
     ASSERT_FALSE (HasFatalFailure());
 

@@ -162,15 +162,7 @@ static void playSilence (juce::AudioPluginInstance& plugin)
 
 bool waitUntil (juce::AudioPluginInstance& plugin, const std::function<bool()>& condition)
 {
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        drainMessages();
-        if (condition())
-            return true;
-        playSilence (plugin);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return condition();
+    return waitFor (condition, [&plugin] { playSilence (plugin); });
 }
 
 void settle (juce::AudioPluginInstance& plugin)

@@ -58,7 +58,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 int oversamplingLatency();
 
 // Waits (pumping the message thread and feeding silent blocks, as a playing host does)
-// until the condition holds or about two seconds have passed.
+// until the condition holds, as long as a busy machine needs (see waitFor).
 bool waitUntil (juce::AudioPluginInstance& plugin, const std::function<bool()>& condition);
 
 // Plays silent blocks and pumps the message thread for a short while, so that

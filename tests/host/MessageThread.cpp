@@ -1,6 +1,10 @@
 #include "MessageThread.h"
 
+#include "tests/common/ComponentTestSupport.h"
+
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace juce
 {
@@ -28,6 +32,27 @@ void postToMessageThread (std::function<void()> task)
     juce::MessageManager::callAsync ([task = std::move (task)]() mutable {
         dueTasks().push_back (std::move (task));
     });
+}
+
+bool waitFor (const std::function<bool()>& done, const std::function<void()>& between)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (eventWaitMs);
+
+    for (;;)
+    {
+        drainMessages();
+
+        if (done())
+            return true;
+
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        if (between)
+            between();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 }
 
 void runMessageLoop()

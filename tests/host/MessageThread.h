@@ -48,4 +48,9 @@ inline void drainMessages()
 {
     onMessageThread ([] {});
 }
+
+// From a test's thread: lets queued messages run, and `between` when given, a
+// few milliseconds apart until done() holds; false when the generous wait for
+// an event (eventWaitMs) passed first.
+bool waitFor (const std::function<bool()>& done, const std::function<void()>& between = {});
 } // namespace hosttest

@@ -17,8 +17,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # Without a display, provide one with a window manager (a bare X server kills
 # the first top-level window).
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" \
-        sh -c 'openbox >/dev/null 2>&1 & sleep 1; "$0" "$@"' "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$here/../../tools/with-window-manager.sh" "$0" "$@"
 fi
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -49,7 +48,7 @@ if command -v jackd >/dev/null; then
     export JACK_DEFAULT_SERVER="tt-smoke-$$" JACK_NO_START_SERVER=1
     jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
     jack=$!
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 240); do
         jack_lsp >/dev/null 2>&1 && break
         sleep 0.25
     done
@@ -77,6 +76,20 @@ face_origin() {
     face_x=$((X + border)) face_y=$((Y + HEIGHT - border - face_h))
 }
 
+# wait_for_layout <window>: waits until the window holds the editor and keeps
+# its geometry from one look to the next; the program and the window manager
+# size it at their own pace, which a busy machine slows (at most a minute).
+wait_for_layout() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW last="" now=""
+    for _ in $(seq 1 120); do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        now="${WIDTH}x${HEIGHT}+${X}+${Y}"
+        [ "$WIDTH" -ge "$face_w" ] && [ "$HEIGHT" -ge "$face_h" ] && [ "$now" = "$last" ] && return 0
+        last="$now"
+        sleep 0.5
+    done
+}
+
 # face_shot <out.png>: the editor's face as the screen shows it now.
 face_shot() {
     import -window root "$work/screen.png" || fail "screenshot failed"
@@ -91,13 +104,27 @@ meter_pixels_changed() {
     compare -metric AE -fuzz 10% "$work/meter-a.png" "$work/meter-b.png" null: 2>&1 | cut -d' ' -f1
 }
 
+# shot_until_meter <out.png> <test> <count>: takes face shots into out.png until
+# the count of input meter pixels changed from face-silent.png passes the test
+# ("-ge", "-le"); sets `changed`. The needle moves at the program's pace, which a
+# busy machine slows, so this waits for it (at most a minute, for a needle that
+# never gets there).
+shot_until_meter() {
+    for _ in $(seq 1 120); do
+        face_shot "$1"
+        changed="$(meter_pixels_changed "$work/face-silent.png" "$1")"
+        [ "$changed" "$2" "$3" ] && return 0
+        sleep 0.5
+    done
+}
+
 # check_meters <name> <window>: silence, then a JACK tone on the program's
 # inputs, then silence again; the input needle must rest, rise, and fall back.
 check_meters() {
     local name="$1" changed inputs=""
     face_origin "$2"
 
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 120); do
         inputs="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:in_' | xargs)"
         [ -n "$inputs" ] && break
         sleep 0.5
@@ -114,25 +141,21 @@ check_meters() {
     # The JACK example client plays a steady sine on its two outputs.
     jack_simple_client tt-tone >"$work/tone.log" 2>&1 &
     tone=$!
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 240); do
         jack_lsp 2>/dev/null | grep -q '^tt-tone:output2$' && break
         sleep 0.25
     done
     jack_connect tt-tone:output1 "Tarnel Tube:in_1" || fail "$name: could not connect the tone"
     case "$inputs" in *"Tarnel Tube:in_2"*) jack_connect tt-tone:output2 "Tarnel Tube:in_2" ;; esac
     echo "$name: the tone goes to: $(jack_lsp -c tt-tone:output1 | tail -n +2 | xargs)"
-    sleep 1.5
-    face_shot "$work/face-tone.png"
-    changed="$(meter_pixels_changed "$work/face-silent.png" "$work/face-tone.png")"
+    shot_until_meter "$work/face-tone.png" -ge 60
     echo "$name: input meter pixels changed by the tone: $changed"
     [ "$changed" -ge 60 ] || fail "$name: the input needle did not move with a tone on the inputs"
 
     kill "$tone"
     wait "$tone" 2>/dev/null
     tone=""
-    sleep 2
-    face_shot "$work/face-after-tone.png"
-    changed="$(meter_pixels_changed "$work/face-silent.png" "$work/face-after-tone.png")"
+    shot_until_meter "$work/face-after-tone.png" -le 10
     echo "$name: input meter pixels still changed after the tone: $changed"
     [ "$changed" -le 10 ] || fail "$name: the input needle did not fall back when the tone stopped"
 
@@ -148,24 +171,21 @@ run_once() {
     "$program" >"$log" 2>&1 &
     app=$!
 
-    for _ in $(seq 1 60); do
+    for _ in $(seq 1 120); do
         kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program ended before showing its window"; }
         window="$(xdotool search --onlyvisible --name '^Tarnel Tube$' 2>/dev/null | head -n1)"
         [ -n "$window" ] && break
         sleep 0.5
     done
     [ -n "$window" ] || { cat "$log"; fail "$name: no window named \"Tarnel Tube\" appeared"; }
+    wait_for_layout "$window"
     echo "$name: window $window, $(xdotool getwindowgeometry "$window" | tail -n1 | xargs)"
-
-    # Let it paint and play for a moment.
-    sleep 2
-    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
     # With a JACK server up, the program must open it and play through it (a
     # loaded machine may take a while).
     if [ -n "$jack" ] && command -v jack_lsp >/dev/null; then
         local ports=""
-        for _ in $(seq 1 30); do
+        for _ in $(seq 1 120); do
             ports="$(jack_lsp 2>/dev/null | grep '^Tarnel Tube:' | xargs)"
             case "$ports" in *"Tarnel Tube:out_1"*) break ;; esac
             sleep 0.5
@@ -177,16 +197,22 @@ run_once() {
         esac
     fi
 
-    if [ -n "$shot" ]; then
-        import -window root "$shot" || fail "screenshot failed"
-        echo "$name: screenshot $shot"
-        # The window must show something, not one flat colour.
-        local X Y WIDTH HEIGHT SCREEN WINDOW spread
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        spread="$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
+    # The window must show something, not one flat colour, once it has painted
+    # (a busy machine takes a while; at most a minute).
+    local X Y WIDTH HEIGHT SCREEN WINDOW spread screen="${shot:-$work/$name-screen.png}"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    for _ in $(seq 1 120); do
+        import -window root "$screen" || fail "screenshot failed"
+        spread="$(convert "$screen" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace Gray \
                   -format '%[fx:standard_deviation]' info:)"
-        echo "$name: picture spread in the window: $spread"
-        awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
+        awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
+        sleep 0.5
+    done
+    echo "$name: picture spread in the window: $spread"
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
+
+    if [ -n "$shot" ]; then
+        echo "$name: screenshot $shot"
         face_origin "$window"
         convert "$shot" -crop "${face_w}x${face_h}+${face_x}+${face_y}" +repage "$work/face.png" ||
             fail "could not crop the face"
@@ -200,6 +226,8 @@ run_once() {
             echo "note: $name: no JACK server, so no signal for the meters"
         fi
     fi
+
+    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
     # Close it as a user does; the window manager asks it to close.
     xdotool windowactivate --sync "$window" >/dev/null 2>&1

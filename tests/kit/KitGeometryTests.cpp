@@ -1,4 +1,5 @@
 #include "KitTestEditor.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +181,10 @@ TEST (KitGeometry, TickRunsEvery33Milliseconds)
     KitTestEditor editor (processor);
 
     EXPECT_EQ (editor.ticks, 0); // nothing before the message loop runs
+    const auto start = juce::Time::getMillisecondCounter();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-    EXPECT_GE (editor.ticks, 1);
-    EXPECT_LE (editor.ticks, 13);
+    // A busy machine may hold the ticks back, never bring them sooner.
+    ASSERT_TRUE (pumpUntil ([&editor] { return editor.ticks >= 1; }, eventWaitMs));
+    EXPECT_LE (editor.ticks, (int) (juce::Time::getMillisecondCounter() - start) / 33 + 1);
 }
 } // namespace

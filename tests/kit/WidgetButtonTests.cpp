@@ -228,9 +228,8 @@ TEST (HxToggle, TheShownStateComesFromTheParameterOnly)
     audio.join();
     EXPECT_TRUE (toggle.getIsOn());
     EXPECT_EQ (row.getSelectedIndex(), 3);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (toggle.getIsOn());
-    EXPECT_EQ (row.getSelectedIndex(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return ! toggle.getIsOn() && row.getSelectedIndex() == 1; }, eventWaitMs))
+        << toggle.getIsOn() << ", " << row.getSelectedIndex();
 }
 
 TEST (HxButton, CallsOnClickOnlyForAReleaseInside)

@@ -5,6 +5,7 @@
 #include "kit/HxLookAndFeel.h"
 #include "kit/HxTube.h"
 #include "kit/RackPanel.h"
+#include "tests/common/ComponentTestSupport.h"
 #include "tests/common/HostLog.h"
 #include "tests/common/ParameterTestSupport.h"
 
@@ -203,8 +204,8 @@ TEST (KitFader, HostAutomationMovesTheCapWithoutAGesture)
     // From the audio thread the fader follows once the message loop runs.
     std::thread host ([&f] { setPlainValue (f.mix, 35.0f); });
     host.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_NEAR (f.fader.getSlider().getValue(), 35.0, 1e-4);
+    EXPECT_TRUE (pumpUntil ([&f] { return std::abs (f.fader.getSlider().getValue() - 35.0) < 1e-4; }, eventWaitMs))
+        << f.fader.getSlider().getValue();
     EXPECT_TRUE (f.fader.isTimerRunning());
 
     EXPECT_EQ (log.gestures(), 0);

@@ -631,22 +631,8 @@ TEST (HxKnob, DisabledKnobDrawsAtReducedOpacity)
     EXPECT_FALSE (sameImage (enabled, disabled));
 }
 
-// Runs the message loop until `done` or the time is up.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
-
+// The pointer's events come from the display; the ring's frames are then driven
+// here, so that a busy machine's late timer cannot cut the animation short.
 TEST (HxKnob, HoverWakesTheRingWhichSettlesAndFades)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -666,12 +652,18 @@ TEST (HxKnob, HoverWakesTheRingWhichSettlesAndFades)
     // The window manager may still move the window: aim again until the pointer is over the knob.
     ASSERT_TRUE (pumpUntil (
         [&knob] {
-            if (! knob.slider.isMouseOver())
-                juce::Desktop::setMousePosition (knob.slider.getScreenBounds().getCentre());
-            return knob.getHoverAmount() == 1.0f && ! knob.isTimerRunning();
+            if (knob.slider.isMouseOver())
+                return true;
+            juce::Desktop::setMousePosition (knob.slider.getScreenBounds().getCentre());
+            return false;
         },
-        5000))
-        << "hover " << knob.getHoverAmount();
+        eventWaitMs))
+        << "the pointer never came over the knob";
+
+    // Coming over woke the ring, which settles and stops the timer.
+    EXPECT_TRUE (knob.isTimerRunning());
+    EXPECT_GT (ticksUntilIdle (knob), 0);
+    EXPECT_FLOAT_EQ (knob.getHoverAmount(), 1.0f);
 
     // Resting over the idle knob: the timer has stopped, the value shows.
     const auto c = knob.getKnobCentre();
@@ -687,10 +679,10 @@ TEST (HxKnob, HoverWakesTheRingWhichSettlesAndFades)
             juce::Desktop::setMousePosition (away);
             return ! knob.slider.isMouseOver();
         },
-        5000));
+        eventWaitMs));
     knob.mouseExit (mouseEventAt (knob.slider, -40.0f, 100.0f));
     EXPECT_TRUE (knob.isTimerRunning());
-    EXPECT_TRUE (pumpUntil ([&knob] { return ! knob.isTimerRunning(); }, 5000));
+    EXPECT_GT (ticksUntilIdle (knob), 0);
     EXPECT_FLOAT_EQ (knob.getHoverAmount(), 0.0f);
     window.removeFromDesktop();
 }

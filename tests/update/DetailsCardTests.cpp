@@ -1,4 +1,5 @@
 // The update details card: layout, texts, painting and how it closes.
+#include "tests/common/ComponentTestSupport.h"
 #include "tests/kit/KitTestEditor.h"
 #include "update/DetailsPanel.h"
 #include "update/FeedRules.h"
@@ -218,7 +219,12 @@ TEST (DetailsCard, ClosesOnEscapeOrAClickBesideTheCard)
         c.act (*panel);
         EXPECT_EQ (panel->isVisible(), ! c.closes); // hidden at once
         EXPECT_EQ (dismissed, 0);                   // deleted only from the message loop
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+        if (c.closes)
+            EXPECT_TRUE (pumpUntil ([&dismissed] { return dismissed == 1; }, eventWaitMs));
+        else
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
         EXPECT_EQ (dismissed, c.closes ? 1 : 0);
     }
 }
@@ -250,7 +256,9 @@ public:
     // The recorded arguments (count, then the first), waiting for the launcher to finish.
     juce::String waitForRecord() const
     {
-        for (int i = 0; i < 500 && ! record().existsAsFile(); ++i)
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (eventWaitMs);
+
+        while (! record().existsAsFile() && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (10);
 
         return record().loadFileAsString();
@@ -296,8 +304,7 @@ TEST (DetailsCard, DownloadHandsTheLinkToTheBrowserAsItStands)
         EXPECT_EQ (browser.waitForRecord(), "1\n" + juce::URL (link).toString (true));
         EXPECT_FALSE (browser.marker().exists());
         EXPECT_FALSE (panel->isVisible());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-        EXPECT_EQ (dismissed, 1);
+        EXPECT_TRUE (pumpUntil ([&dismissed] { return dismissed == 1; }, eventWaitMs));
     }
 }
 } // namespace

@@ -275,30 +275,31 @@ TEST_F (UpdateFiles, RecordingASkipKeepsEverythingElse)
         ASSERT_TRUE (updatetest::setFileText (stateFile(), c.before));
 
         hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
-        ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+        ASSERT_TRUE (hvupdate::waitForQueuedWrites (eventWaitMs));
 
         EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true), c.after)
             << (c.before != nullptr ? c.before : "(no file)");
         EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
     }
 }
-// A compact "state.json" of exactly `size` bytes with checks turned off and one
-// skip; the control characters of its fill are each written as a six-character escape.
-juce::String stateOfSize (size_t size)
+// A compact "state.json" with checks turned off, one skip, and a fill of
+// `controls` control characters, each of which is written as a six-character escape.
+juce::String stateWithControls (int controls)
 {
     const juce::String text = R"({"enabled": false, "skipped": {"tarneltube": "1.2.0"}, "fill": ")";
-    return text + juce::String::repeatedString ("\x01", static_cast<int> (size) - text.length() - 2) + "\"}";
+    return text + juce::String::repeatedString ("\x01", controls) + "\"}";
 }
 
 TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
 {
-    const auto before = stateOfSize (2 * 1024 * 1024);
+    // Read well inside the 2 MiB the read takes, written just over it.
+    constexpr int readLimit = 2 * 1024 * 1024;
+    const auto before = stateWithControls (readLimit / 6 + 1);
     ASSERT_TRUE (stateFile().replaceWithText (before));
-    ASSERT_EQ (stateFile().getSize(), 2 * 1024 * 1024);
     ASSERT_FALSE (hvupdate::Service::isEnabled());
 
     hvupdate::Service::setSkipped ("otherproduct", "2.0");
-    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (eventWaitMs));
 
     EXPECT_TRUE (stateFile().loadFileAsString() == before) << "the old file was replaced";
     EXPECT_FALSE (hvupdate::Service::isEnabled());
@@ -316,7 +317,7 @@ TEST_F (UpdateFiles, AWriteTheReadRuleWouldRefuseKeepsTheOldFile)
     // The skip that could not be written is written at the next try.
     ASSERT_TRUE (stateFile().replaceWithText ("{}"));
     hvupdate::Service::setSkipped ("tarneltube", "1.3.0");
-    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (eventWaitMs));
     EXPECT_EQ (juce::JSON::toString (hvupdate::readJsonFile (stateFile()), true),
                R"({"skipped": {"otherproduct": "2.0", "tarneltube": "1.3.0"}})");
 }
@@ -352,7 +353,7 @@ TEST_F (UpdateFiles, AWriteClearsTemporaryFilesThatAKilledWriteLeftBehind)
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
     hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
-    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (eventWaitMs));
 
     for (const auto& c : cases)
         EXPECT_EQ (dir.getChildFile (c.name).exists(), ! c.cleared) << c.name;

@@ -102,11 +102,10 @@ TEST_F (UpdatePillTest, EndToEndFromTheFeedToASkippedVersion)
     EXPECT_FALSE (pill->isVisible());
     EXPECT_FALSE (card->isVisible());
     EXPECT_TRUE (hvupdate::Service::isSkipped ("tarneltube", "1.2.0"));
-    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (eventWaitMs));
     EXPECT_TRUE (stateFile().loadFileAsString().contains ("1.2.0"));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    EXPECT_EQ (pill->getDetailsPanel(), nullptr);
+    EXPECT_TRUE (pumpUntil ([pill] { return pill->getDetailsPanel() == nullptr; }, eventWaitMs));
     EXPECT_EQ (editor->getIndexOfChildComponent (card), -1);
 }
 
@@ -222,12 +221,12 @@ TEST_F (UpdatePillTest, FillIsTheAccentAndBrightensOnlyWhileHovered)
             juce::Desktop::setMousePosition (pill.getScreenBounds().getCentre());
             return false;
         },
-        5000))
+        eventWaitMs))
         << pill.getScreenBounds().toString() << " mouse " << juce::Desktop::getMousePosition().toString();
     EXPECT_EQ (fillAt(), 0xfff67e2eu);
 
     juce::Desktop::setMousePosition ({ 0, 0 });
-    ASSERT_TRUE (updatetest::pumpUntil ([&pill] { return ! pill.isMouseOver (true); }, 5000));
+    ASSERT_TRUE (updatetest::pumpUntil ([&pill] { return ! pill.isMouseOver (true); }, eventWaitMs));
     EXPECT_EQ (fillAt(), 0xfff56b0fu);
     host.removeFromDesktop();
 }

@@ -5,6 +5,7 @@
 #include "update/JsonText.h"
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
+#include "tests/common/ComponentTestSupport.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         // A write still queued would land in the next test's time.
-        EXPECT_TRUE (hvupdate::waitForUpdateWork (30000)) << "a queued write never landed";
+        EXPECT_TRUE (hvupdate::waitForUpdateWork (eventWaitMs)) << "a queued write never landed";
         ::unsetenv ("HALVERN_UPDATE_DIR");
         ::unsetenv ("HALVERN_UPDATE_FEED");
         dir.deleteRecursively();
@@ -66,21 +67,7 @@ inline juce::var parseJson (const juce::String& text)
     return hvupdate::parseJsonText (text);
 }
 
-// Runs the message loop (this test's main thread) until done() holds or the time is up.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
-}
+using ::pumpUntil;
 
 // A feed offering `version` of "tarneltube" for this build's platform.
 inline juce::String feedJson (const juce::String& version, bool critical = false)

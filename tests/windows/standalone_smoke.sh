@@ -33,12 +33,12 @@ app=""
 cleanup() { [ -n "$app" ] && kill -9 "$app" 2>/dev/null; wait 2>/dev/null; }
 trap cleanup EXIT
 
-# run_once <name> [screenshot]
+# run_once <name> [screenshot] [file]: with a file, the program runs until it has written it.
 run_once() {
-    local name="$1" shot="${2:-}" log="$work/$1.log" line="" status=""
+    local name="$1" shot="${2:-}" awaited="${3:-}" log="$work/$1.log" line="" status=""
     "$WINE" "$program" >"$log" 2>&1 &
     app=$!
-    for _ in $(seq 1 60); do
+    for _ in $(seq 1 120); do
         kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program ended before showing its window"; }
         # The main window, not its small helper windows of the same name.
         line="$(xwininfo -root -tree 2>/dev/null | grep '"Tarnel Tube": ' \
@@ -50,20 +50,32 @@ run_once() {
     local geometry
     geometry="$(sed -E 's/.* ([0-9]+x[0-9]+)[+-][0-9]+[+-][0-9]+ +\+([0-9]+)\+([0-9]+).*/\1+\2+\3/' <<<"$line")"
     echo "$name: window $geometry"
-    sleep 3
-    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
     if [ -n "$shot" ]; then
-        import -window root "$shot" || fail "screenshot failed"
-        echo "$name: screenshot $shot"
+        # Once it has painted (a busy machine takes a while; at most a minute).
         local spread
-        spread="$(convert "$shot" -crop "$geometry" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:)"
+        for _ in $(seq 1 120); do
+            import -window root "$shot" || fail "screenshot failed"
+            spread="$(convert "$shot" -crop "$geometry" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:)"
+            awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
+            sleep 0.5
+        done
+        echo "$name: screenshot $shot"
         echo "$name: picture spread in the window: $spread"
         awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "$name: the window is a flat colour"
         local w="${geometry%%x*}" rest="${geometry#*x}"
         local h="${rest%%+*}"
         [ "$w" -ge 1200 ] && [ "$h" -ge 560 ] || fail "$name: the window ($w x $h) is smaller than the face"
     fi
+
+    if [ -n "$awaited" ]; then
+        for _ in $(seq 1 120); do
+            [ -s "$awaited" ] && break
+            sleep 0.5
+        done
+    fi
+
+    kill -0 "$app" 2>/dev/null || { cat "$log"; fail "$name: the program died while running"; }
 
     # Close it as a user's close button does: Windows sends the window WM_CLOSE.
     "$WINE" taskkill /im "Tarnel Tube.exe" >/dev/null 2>&1
@@ -75,7 +87,7 @@ run_once() {
     [ -s "$settings" ] || fail "$name: no settings written at $settings"
 }
 
-run_once first "$work/standalone.png"
+run_once first "$work/standalone.png" "$updates/feed.json"
 python3 "$state_tool" check "$settings" || fail "the settings hold no valid plug-in state"
 
 [ -s "$updates/feed.json" ] || fail "the update check left no feed.json in $updates"
