@@ -312,6 +312,12 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
         if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
             return;
 
+        // That reader copies all it has of an attribute's value again for each
+        // entity in it, a time that grows with the square of the text: a long
+        // one would hold the host's thread.
+        if (textBytes > largestStateText)
+            return;
+
         // That reader, the tree made from what it reads, and our own check
         // below recurse once per level of nesting: a state nested deeper than
         // any we could take would overflow the stack of the host's thread.
