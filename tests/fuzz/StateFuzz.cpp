@@ -123,10 +123,10 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
     if (length <= 0)
         return Verdict::refuse;
 
-    if (! juce::CharPointer_UTF8::isValidString (textStart (data), juce::jmin (length, (int) size - 8)))
-        return Verdict::either;
     if (juce::jmin (length, (int) size - 8) > TarnelTubeProcessor::largestStateText)
         return Verdict::refuse;
+    if (! juce::CharPointer_UTF8::isValidString (textStart (data), juce::jmin (length, (int) size - 8)))
+        return Verdict::either;
 
     // The reader recurses per level (and loops for ever on some texts), so it
     // sees only what the scan passes; our inputs are too short to overflow it.
