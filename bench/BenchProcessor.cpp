@@ -83,6 +83,7 @@ void processorBlocks (benchmark::State& state)
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
     state.counters["xRealtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
+
 // Restoring a state on the message thread: the processor's own (kind 0); the
 // costliest text it still reads, filled to the bound with what the
 // framework's XML reader is slowest on (kind 1); and that text one byte
