@@ -1,6 +1,7 @@
 // The engine alone, stereo, at common rates and block sizes. "xRealtime" is
 // how many times faster than real time one core runs it.
 #include "bench/ProcessorSettings.h"
+#include "tests/common/StateBlobs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,30 @@ void processorBlocks (benchmark::State& state)
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
     state.counters["xRealtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
+
+// Restoring a state on the message thread: the processor's own (kind 0); the
+// costliest text it still reads, filled to the bound with what the
+// framework's XML reader is slowest on (kind 1); and that text one byte
+// longer, which it refuses unread (kind 2). Read kinds 1 and 2 against 0.
+void stateRestore (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TarnelTubeProcessor source, target;
+    benchsettings::setEveryStage (source);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    const auto kind = state.range (0);
+    if (kind > 0)
+        blob = stateblobs::withEntitiesToLength (blob, TarnelTubeProcessor::largestStateText + (kind == 2 ? 1 : 0));
+    state.counters["bytes"] = (double) blob.getSize();
+
+    for (auto _ : state)
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+}
 } // namespace
+
+BENCHMARK (stateRestore)->ArgName ("kind")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (processorBlocks)
     ->ArgNames ({ "rate", "block", "moving", "stages" })

@@ -81,3 +81,56 @@ set_target_properties(tt_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's VST3 wrapper with our patch (the patch file says what it mends and
+# why): the plug-in client module is copied into the build folder and patched
+# there, again whenever the patch or the framework's wrapper changes, and the
+# VST3 format's interface target compiles the copy in place of the original.
+set(TT_VST3_WRAPPER_PATCH "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-vst3-wrapper.patch")
+function(tt_patch_vst3_wrapper)
+    set(format_target juce_audio_plugin_client_VST3)
+    get_target_property(modules juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    get_target_property(sources ${format_target} INTERFACE_SOURCES)
+    set(original "${modules}/juce_audio_plugin_client")
+    set(wrapper_source "${original}/juce_audio_plugin_client_VST3.cpp")
+    if(NOT wrapper_source IN_LIST sources)
+        message(FATAL_ERROR "JUCE's ${format_target} no longer compiles ${wrapper_source} "
+                            "(it has: ${sources}); ${TT_VST3_WRAPPER_PATCH} was made for JUCE 7.0.5's")
+    endif()
+
+    set(copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${TT_VST3_WRAPPER_PATCH}" "${original}/VST3/juce_VST3_Wrapper.cpp")
+    file(SHA256 "${TT_VST3_WRAPPER_PATCH}" patch_hash)
+    file(SHA256 "${original}/VST3/juce_VST3_Wrapper.cpp" wrapper_hash)
+    set(stamp "${copy}.applied")
+    set(applied "")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" applied)
+    endif()
+
+    if(NOT applied STREQUAL "${JUCE_VERSION} ${patch_hash} ${wrapper_hash}"
+       OR NOT EXISTS "${copy}/juce_audio_plugin_client_VST3.cpp")
+        find_program(TT_PATCH_PROGRAM patch)
+        if(NOT TT_PATCH_PROGRAM)
+            message(FATAL_ERROR "'patch' is needed to patch JUCE's VST3 wrapper (tools/install-deps.sh installs it)")
+        endif()
+        file(REMOVE_RECURSE "${copy}" "${stamp}")
+        file(COPY "${original}" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched")
+        execute_process(
+            COMMAND "${TT_PATCH_PROGRAM}" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch
+                    -d "${copy}" -i "${TT_VST3_WRAPPER_PATCH}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "${TT_VST3_WRAPPER_PATCH} does not apply to ${original} "
+                                "(it was made for JUCE 7.0.5's VST3 wrapper):\n${output}")
+        endif()
+        file(WRITE "${stamp}" "${JUCE_VERSION} ${patch_hash} ${wrapper_hash}")
+    endif()
+
+    list(TRANSFORM sources REPLACE "^${wrapper_source}$" "${copy}/juce_audio_plugin_client_VST3.cpp")
+    set_property(TARGET ${format_target} PROPERTY INTERFACE_SOURCES "${sources}")
+    # The fuzzer reads states through the wrapper's own split.
+    set(TT_VST3_WRAPPER_DIR "${copy}/VST3" PARENT_SCOPE)
+endfunction()
+tt_patch_vst3_wrapper()

@@ -306,9 +306,15 @@ void TarnelTubeProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (textLength > 0)
     {
-        // The framework's XML reader can run past the end of text that is not
-        // valid UTF-8, so a damaged blob is refused before it is parsed.
+        // The framework's XML reader copies all it has of an attribute's value
+        // again for each entity in it, a time that grows with the square of
+        // the text: a long one would hold the host's thread.
         const auto textBytes = std::min (textLength, sizeInBytes - 8);
+        if (textBytes > largestStateText)
+            return;
+
+        // That reader can run past the end of text that is not valid UTF-8, so
+        // a damaged blob is refused before it is parsed.
         if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
             return;
 

@@ -47,6 +47,10 @@ public:
     // ours hold two, the rest is room for elements of a later version.
     static constexpr int deepestStateLevel = 32;
 
+    // The longest XML text a restored state may hold: ours hold about 540
+    // bytes, the rest is room for attributes of a later version.
+    static constexpr int largestStateText = 64 * 1024;
+
     juce::AudioProcessorValueTreeState apvts;
 
     // Meters, written once per block by the audio thread.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libcurl4-gnutls-dev libjack-jackd2-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev patch
     xvfb xauth openbox x11-utils imagemagick xdotool jackd2 libxtst-dev
     python3
 )

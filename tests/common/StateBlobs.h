@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,62 @@ inline juce::MemoryBlock ofText (const juce::String& text)
     out << text;
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+// The effect's state with a foreign attribute on its root, filled with
+// entities until the XML text is `length` bytes long: the framework's XML
+// reader appends each entity, and each piece between, to the value it
+// builds, copying all it has so far every time.
+inline juce::MemoryBlock withEntitiesToLength (const juce::MemoryBlock& state, int length)
+{
+    const auto text = juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9);
+    const auto fill = length - text.getNumBytesAsUTF8() - (int) std::strlen (" note=\"\"");
+    const auto value = juce::String::repeatedString ("a&lt;", fill / 5) + juce::String::repeatedString ("a", fill % 5);
+    return ofText (text.replaceFirstOccurrenceOf ("<TarnelTube ", "<TarnelTube note=\"" + value + "\" "));
+}
+
+// The VST3 wrapper's own block after a plug-in's state, as the wrapper cuts
+// it off the end before the plug-in sees the rest: a zero word, a tree in
+// ValueTree's stream form (where the wrapper keeps the host's bypass), the
+// size the block states for that tree, and the marker "JUCEPrivateData".
+inline juce::MemoryBlock withWrapperBlock (const juce::MemoryBlock& state, const juce::MemoryBlock& tree,
+                                           juce::uint64 statedSize)
+{
+    juce::MemoryOutputStream out;
+    out << state;
+    out.writeInt64 (0);
+    out << tree;
+    out.writeInt64 ((juce::int64) statedSize);
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock withWrapperBlock (const juce::MemoryBlock& state, const juce::MemoryBlock& tree)
+{
+    return withWrapperBlock (state, tree, tree.getSize());
+}
+
+// The wrapper's tree with the bypass on, written piece by piece as ValueTree
+// writes it, so that its counts can claim more than follows: its type, the
+// properties it claims and the flag, then the children it claims, of which
+// the first `levels` - 1 follow, each the only child of the one before.
+// (1, 0) is the tree the wrapper itself writes.
+inline juce::MemoryBlock wrapperTree (int claimedProperties, int claimedChildren, int levels = 1)
+{
+    juce::MemoryOutputStream tree;
+    tree.writeString ("JUCEPrivateData");
+    tree.writeCompressedInt (claimedProperties);
+    tree.writeString ("Bypass");
+    tree.writeCompressedInt (1);
+    tree.writeByte (2); // true
+    tree.writeCompressedInt (levels > 1 ? 1 : claimedChildren);
+    for (int level = 2; level <= levels; ++level)
+    {
+        tree.writeString ("n");
+        tree.writeCompressedInt (0);
+        tree.writeCompressedInt (level < levels ? 1 : 0);
+    }
+    return tree.getMemoryBlock();
 }
 
 // How deep the elements under root nest, the root being level 1; found

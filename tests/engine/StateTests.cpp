@@ -497,6 +497,38 @@ TEST (State, NestingIsBoundedBeforeTheReaderSeesIt)
     }
 }
 
+TEST (State, TextIsBoundedBeforeTheReaderSeesIt)
+{
+    // Filled to the bound, and one byte past it, with what the framework's XML
+    // reader is slowest on.
+    constexpr int bound = TarnelTubeProcessor::largestStateText;
+    TarnelTubeProcessor source;
+    makeNonDefault (source);
+
+    for (const auto& [length, restores] : { std::pair { bound, true }, std::pair { bound + 1, false } })
+    {
+        TarnelTubeProcessor target;
+        target.setCurrentProgram (2);
+        setParameter (target, "mix", 33.0f);
+        const auto before = save (target);
+
+        const auto state = stateblobs::withEntitiesToLength (save (source), length);
+        ASSERT_EQ ((int) state.getSize() - 9, length);
+        restore (target, state);
+
+        if (restores)
+        {
+            EXPECT_EQ (values (target), values (source)) << length;
+            EXPECT_EQ (target.getCurrentProgram(), 7) << length;
+        }
+        else
+        {
+            EXPECT_EQ (save (target), before) << length;
+            EXPECT_EQ (target.getCurrentProgram(), 2) << length;
+        }
+    }
+}
+
 TEST (State, ForeignLevelsUpToTheBoundAreSavedBack)
 {
     constexpr int under = TarnelTubeProcessor::deepestStateLevel - 1;

@@ -1,11 +1,14 @@
 // libFuzzer target: arbitrary bytes handed to the processor's state restore,
-// as a host hands over a project's saved blob.
+// as a host hands over a project's saved blob: through the VST3 wrapper's own
+// split, which cuts its block off the end and reads that block's tree first
+// (the wrapper's split is compiled from the patched wrapper in the build).
 //
 // Whatever the bytes, nothing may crash, leak or touch undefined behaviour; a
 // blob that is not the effect's own must leave the values, the program index
 // and the saved state byte for byte as they were; after an accepted one, every
 // value must be a number, two saves must give the same bytes, and that state
 // must bring every value and the program index back in a fresh processor.
+// A block tree the split lets through must be as small as the wrapper's own.
 // The nesting scan must never pass a text the framework's reader nests deeper
 // than the bound, and what it refuses must change nothing.
 //
@@ -16,6 +19,8 @@
 #include "tests/common/StateBlobs.h"
 
 #include <juce_events/juce_events.h>
+
+#include "juce_VST3_StateParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +123,8 @@ Verdict verdictFor (const std::uint8_t* data, size_t size)
     if (length <= 0)
         return Verdict::refuse;
 
+    if (juce::jmin (length, (int) size - 8) > TarnelTubeProcessor::largestStateText)
+        return Verdict::refuse;
     if (! juce::CharPointer_UTF8::isValidString (textStart (data), juce::jmin (length, (int) size - 8)))
         return Verdict::either;
 
@@ -214,6 +221,15 @@ void writeSeeds (const juce::File& folder)
     juce::XmlElement foreign ("SomethingElse");
     foreign.setAttribute ("program", 3);
     writeSeed (folder, "foreign-root", blobOf (foreign));
+
+    // The wrapper's block after the state: as it writes it, stating more than
+    // the state holds, and trees deeper or with more claimed than it writes.
+    using stateblobs::withWrapperBlock, stateblobs::wrapperTree;
+    writeSeed (folder, "wrapper-block", withWrapperBlock (edited, wrapperTree (1, 0)));
+    writeSeed (folder, "wrapper-block-past-start", withWrapperBlock (edited, wrapperTree (1, 0), edited.getSize() + 100));
+    writeSeed (folder, "wrapper-block-nested", withWrapperBlock (edited, wrapperTree (1, 0, 40)));
+    writeSeed (folder, "wrapper-block-claims-properties", withWrapperBlock (edited, wrapperTree (0x7fffffff, 0)));
+    writeSeed (folder, "wrapper-block-claims-children", withWrapperBlock (edited, wrapperTree (1, 0x7fffffff)));
 }
 } // namespace
 
@@ -233,10 +249,24 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t wholeSize)
 {
-    if (size > (size_t) std::numeric_limits<int>::max())
+    if (wholeSize > (size_t) std::numeric_limits<int>::max())
         return 0;
+
+    // The wrapper ignores a state whose block it may not read; else it reads
+    // the block's tree and hands the rest to the processor.
+    const auto parts = juce::splitVST3State (data, (int) wholeSize, "JUCEPrivateData");
+    if (! parts.readable)
+        return 0;
+    if (parts.privateDataSize > 0)
+    {
+        const auto tree = juce::ValueTree::readFromData (parts.privateData, parts.privateDataSize);
+        if (! tree.isValid() || tree.getNumChildren() > 0
+            || tree.getNumProperties() > juce::vst3_state_detail::maxPrivateDataProperties)
+            fault ("the wrapper's split passed a block tree unlike its own");
+    }
+    const auto size = parts.pluginStateSize;
 
     TarnelTubeProcessor processor;
     moveAwayFromDefaults (processor);

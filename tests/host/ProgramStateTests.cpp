@@ -167,6 +167,7 @@ struct StateCase
     const char* label;
     int program;     // chosen before saving; -1 keeps the fresh instance's
     bool handEdited; // all twelve values edited after the choice
+    bool bypassed;   // the host's bypass on when saving (the wrapper keeps it in a block of its own)
 };
 
 void PrintTo (const StateCase& c, std::ostream* os)
@@ -175,9 +176,10 @@ void PrintTo (const StateCase& c, std::ostream* os)
 }
 
 const StateCase stateCases[] = {
-    { "Fresh", -1, false },
-    { "ProgramOnly", 13, false },
-    { "ProgramThenHandEdits", 5, true },
+    { "Fresh", -1, false, false },
+    { "ProgramOnly", 13, false, false },
+    { "ProgramThenHandEdits", 5, true, false },
+    { "ProgramHandEditsAndBypass", 5, true, true },
 };
 } // namespace
 
@@ -194,6 +196,9 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
     }
     if (c.handEdited)
         editAll (*plugin);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    setFromHost (*plugin->getBypassParameter(), c.bypassed ? 1.0f : 0.0f);
+    settle (*plugin);
 
     const auto savedValues = allOwnValues (*plugin);
     const int savedProgram = c.program >= 0 ? c.program : 0;
@@ -214,6 +219,9 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
     auto* power = findParameter (*restored, "Power");
     ASSERT_NE (power, nullptr);
     setFromHost (*power, c.handEdited ? 1.0f : 0.0f);
+    auto* bypass = restored->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    setFromHost (*bypass, c.bypassed ? 0.0f : 1.0f);
     settle (*restored);
 
     onMessageThread ([&] { restored->setStateInformation (first.getData(), (int) first.getSize()); });
@@ -221,6 +229,7 @@ TEST_P (PluginState, RoundTripsAllTwelveValuesAndTheProgramIndex)
 
     expectSameValues (allOwnValues (*restored), savedValues);
     EXPECT_EQ (restored->getCurrentProgram(), savedProgram);
+    EXPECT_EQ (bypass->getValue() >= 0.5f, c.bypassed);
 
     release (*restored);
 }
@@ -345,6 +354,21 @@ juce::MemoryBlock stateNestedBelowRoot (int levels)
     return stateblobs::ofText (text.replace ("</TarnelTube>", chain + "</TarnelTube>"));
 }
 
+// The effect's own state followed by the wrapper's block.
+juce::MemoryBlock withBlock (const juce::MemoryBlock& tree)
+{
+    return stateblobs::withWrapperBlock (blobOf (stateWithSaturation ("40")), tree);
+}
+
+// The same, the block stating another size than its tree's.
+juce::MemoryBlock withBlockStating (juce::uint64 statedSize)
+{
+    return stateblobs::withWrapperBlock (blobOf (stateWithSaturation ("40")), stateblobs::wrapperTree (1, 0), statedSize);
+}
+
+// The longest XML text the effect reads from a state; a real one is about 540 bytes.
+constexpr int largestStateText = 64 * 1024;
+
 // What a damaged or hostile project may hold as the effect's own state.
 struct DamagedState
 {
@@ -368,6 +392,19 @@ const DamagedState damagedStates[] = {
     // Each level costs the framework's reader a stack frame: far more than any
     // host thread has.
     { "NestedTwoHundredThousandLevels", [] { return stateNestedBelowRoot (200000); } },
+    // The framework's wrapper took its block's stated size as given and read
+    // 2 GiB before the state; or, with a size that wraps its arithmetic (the
+    // tree's own 29 bytes in the int it reads), outside the address space.
+    { "BlockStatesTwoToThe31Bytes", [] { return withBlockStating (juce::uint64 (1) << 31); } },
+    { "BlockSizeWrapsPastTheStart", [] { return withBlockStating ((juce::uint64 (1) << 63) + 29); } },
+    // Its reader of the block's tree recursed per level and trusted its counts.
+    { "BlockTreeThreeThousandLevels", [] { return withBlock (stateblobs::wrapperTree (1, 0, 3000)); } },
+    { "BlockTreeFiftyThousandLevels", [] { return withBlock (stateblobs::wrapperTree (1, 0, 50000)); } },
+    { "BlockTreeClaimsTwoToThe31Properties", [] { return withBlock (stateblobs::wrapperTree (0x7fffffff, 0)); } },
+    { "BlockTreeClaimsTwoToThe31Children", [] { return withBlock (stateblobs::wrapperTree (1, 0x7fffffff)); } },
+    // Just over the text the effect reads, in pieces the framework's XML reader appends one by one.
+    { "AttributeOfEntitiesOverTheBound",
+      [] { return stateblobs::withEntitiesToLength (blobOf (stateWithSaturation ("40")), largestStateText + 1); } },
 };
 
 // Restores the state as a host may: on a thread with a small stack, which
@@ -418,6 +455,9 @@ TEST_P (PluginDamagedState, IsRefusedAndTheEffectPlaysOn)
 {
     ASSERT_TRUE (choose (*plugin, 5));
     const auto before = allOwnValues (*plugin);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_LT (bypass->getValue(), 0.5f);
     const auto input = noise (plugin->getMainBusNumInputChannels(), 24000, 0.5f, 99);
     const auto reference = run (*plugin, input, 256);
     const float referenceLevel = rms (reference, 12000, 24000);
@@ -428,6 +468,7 @@ TEST_P (PluginDamagedState, IsRefusedAndTheEffectPlaysOn)
 
     expectSameValues (allOwnValues (*plugin), before);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
+    EXPECT_LT (bypass->getValue(), 0.5f);
 
     const auto after = run (*plugin, input, 256);
     EXPECT_TRUE (allFinite (after));
