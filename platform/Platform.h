@@ -34,4 +34,14 @@ inline constexpr bool messageThreadRoleMovesCleanly = false;
 #else
 inline constexpr bool messageThreadRoleMovesCleanly = true;
 #endif
+
+// glibc never unmaps a shared library while a thread still has thread_local
+// objects of that library to destroy, so on Linux a thread of ours that holds
+// one can outlive the host's unloading of the plug-in. Windows unloads a DLL
+// under its threads.
+#if defined(__linux__)
+inline constexpr bool threadsCanKeepTheirModuleLoaded = true;
+#else
+inline constexpr bool threadsCanKeepTheirModuleLoaded = false;
+#endif
 } // namespace platform

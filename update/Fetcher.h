@@ -33,7 +33,11 @@ class Service::Fetcher : public juce::Thread
 public:
     static constexpr int connectionTimeoutMs = 8000; // never 0: curl would wait forever
     static constexpr int maxRedirects = 3;
-    static constexpr int readChunkBytes = 8192;
+    // A read returns only once it has this much or the body has ended, and no
+    // other thread can cut it short: at curl's speed floor (100 bytes a
+    // second) it still returns, and sees a stop or the deadline, within
+    // about ten seconds.
+    static constexpr int readChunkBytes = 1024;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
     // What a feed may hold: "feed.json" keeps it one level down, beside its two
     // stamps and whatever other keys the file has (96 values in all), and must
@@ -51,7 +55,8 @@ public:
 
     void run() override;
 
-    // Tells the check to stop and cancels a request in flight, without waiting.
+    // Tells the check to stop and returns at once: the check's watch cancels
+    // a request in flight on its own thread.
     void abandon();
 
 private:
@@ -62,15 +67,21 @@ private:
         juce::String error;
     };
 
+    class Watch;
+
     Hop request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body);
     void readBody (juce::WebInputStream& stream, juce::MemoryBlock& body, juce::String& error);
     void setActiveStream (juce::WebInputStream* stream);
     bool shouldStop() const { return threadShouldExit() || expired.load(); }
-    void expire();
+    // On the watch's thread: cancels the request while it connects.
+    void cancelRequest (bool pastDeadline);
 
     const std::shared_ptr<ResultSlot> resultSlot;
     const int deadlineMs;
+    // Wakes the watch: the check was told to stop, or is past the network.
+    juce::WaitableEvent wakeWatch;
     juce::CriticalSection streamLock;
+    // The request while it connects, the only time another thread may cancel it.
     juce::WebInputStream* activeStream = nullptr;
     std::atomic<bool> expired { false };
 
@@ -78,16 +89,17 @@ private:
 };
 
 // Checks whose service went while they still ran. Each was told to stop and
-// ends by itself; a finished one is deleted when the next one comes. Those
-// still running when JUCE shuts down (the last plug-in instance or the
-// program goes) are waited for then, so no thread runs the code of an
-// unloaded module.
+// ends by itself; a finished one is deleted when the next one comes. When
+// JUCE shuts down (the last plug-in instance or the program goes), those still
+// running are left to end where their threads keep the module loaded (a
+// cancelled name lookup can hold one for as long as the resolver waits), and
+// waited for elsewhere, where a cancel returns at once.
 class AbandonedChecks : private juce::DeletedAtShutdown
 {
 public:
     // Takes over a fetcher (told to stop first); deletes it at once when its thread has ended.
     static void add (std::unique_ptr<Service::Fetcher> fetcher);
-    // Abandoned checks whose thread has not ended yet.
+    // Abandoned checks whose thread has not ended yet, those left to end by themselves included.
     static int countRunning();
 
     ~AbandonedChecks() override;
@@ -103,6 +115,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AbandonedChecks)
 };
+
+// Keeps this module loaded until the calling thread ends, where the platform
+// allows it (platform::threadsCanKeepTheirModuleLoaded); a no-op elsewhere.
+void keepModuleLoadedWhileThisThreadRuns();
 
 // For whoever is about to remove the update folder: true once no abandoned
 // check runs and every write queued so far has landed or been dropped; false

@@ -349,10 +349,10 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
 }
 
 // The last instance goes while its check reads a feed of many members; then
-// JUCE shuts down, as it does when the plug-in's last instance is gone, and
-// waits for the stopped check. It ends by itself: the framework never has to
-// kill it (which aborts the host, or leaves the thread using JUCE's string pool
-// after teardown).
+// JUCE shuts down, as it does when the plug-in's last instance is gone. The
+// stopped check ends by itself: the framework never has to kill it (which
+// aborts the host, or leaves the thread using JUCE's string pool after
+// teardown).
 TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
 {
     const auto body = feedOfManyMembers ("1.3.0");
@@ -377,6 +377,7 @@ TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
     service.reset(); // the last holder: the check is stopped and left to end
     hvupdate::AbandonedChecks::deleteInstance();
 
+    EXPECT_TRUE (hvupdate::waitForUpdateWork (30000));
     EXPECT_EQ (hvupdate::AbandonedChecks::countRunning(), 0);
     EXPECT_FALSE (log.getText().contains ("killing thread by force")) << log.getText();
 }
