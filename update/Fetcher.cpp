@@ -176,7 +176,7 @@ Service::Fetcher::~Fetcher()
     // thread that outlasts its wait: a killed thread aborts the host, or runs
     // on into JUCE's teardown. A stopped check ends by itself at every step:
     // its watch cancels a connecting request, curl's time-outs end one that
-    // hangs on, every read returns within seconds, the feed it reads is
+    // hangs on, it looks at the stop between reads, the feed it reads is
     // bounded before the framework parses it, and the wait for its record
     // looks at the stop every turn.
     abandon();

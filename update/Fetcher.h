@@ -33,20 +33,19 @@ class Service::Fetcher : public juce::Thread
 public:
     static constexpr int connectionTimeoutMs = 8000; // never 0: curl would wait forever
     static constexpr int maxRedirects = 3;
-    // A read returns only once it has this much or the body has ended, and no
-    // other thread can cut it short: at curl's speed floor (100 bytes a
-    // second) it still returns, and sees a stop or the deadline, within
-    // about ten seconds.
-    static constexpr int readChunkBytes = 1024;
+    // A read returns once it has this much or the body has ended; no other
+    // thread cuts it short, so a stop or the deadline is seen between reads.
+    static constexpr int readChunkBytes = 8192;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
     // What a feed may hold: "feed.json" keeps it one level down, beside its two
     // stamps and whatever other keys the file has (96 values in all), and must
     // stay readable.
     static constexpr JsonLimits feedLimits { maxJsonDepth - 1, maxJsonMembers, maxJsonValues - 96 };
 
-    // One check may take this long in all, redirects included; a body that
-    // trickles in just above curl's speed floor would otherwise hold it for
-    // over an hour. A slow but working line fetches a feed in seconds.
+    // One check may take this long in all, redirects included, and one read
+    // more (at most 82 s at curl's speed floor of 100 bytes a second); a body
+    // that trickles in just above that floor would otherwise hold it for over
+    // an hour. A slow but working line fetches a feed in seconds.
     static constexpr int checkDeadlineMs = 60000;
 
     explicit Fetcher (Service& owner, int deadlineMs = checkDeadlineMs);

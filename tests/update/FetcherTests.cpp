@@ -382,13 +382,15 @@ TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
     EXPECT_FALSE (log.getText().contains ("killing thread by force")) << log.getText();
 }
 
-// A body trickling in just above curl's speed floor must not hold a check for
-// ever: at its deadline the check is abandoned as one that could not connect.
+// A body trickling in above curl's speed floor must not hold a check for
+// ever: after its deadline, at the end of the read under way, the check is
+// abandoned as one that could not connect.
 TEST_F (FeedCheck, ADrippingFeedIsAbandonedAtTheDeadline)
 {
     constexpr int deadlineMs = 2000;
-    // At 200 bytes a second this body would take over eight minutes.
-    server.setRoute ("/drip", { 200, {}, std::string (100000, ' ') + feedText ("1.3.0"), false, 200 });
+    // At 1,000 bytes a second this body would take over a minute and a half,
+    // one read about eight seconds.
+    server.setRoute ("/drip", { 200, {}, std::string (100000, ' ') + feedText ("1.3.0"), false, 1000 });
     updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/drip"));
 
     auto service = hvupdate::Service::getShared();
