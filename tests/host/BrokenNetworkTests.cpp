@@ -265,11 +265,9 @@ TEST (BrokenNetworkSession, ClosesDeletesAndUnloadsWhileTheCheckIsStuck)
     while (! socketWaitsOn (waitsOn) && elapsedMs (opened) < 30000)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     ASSERT_TRUE (socketWaitsOn (waitsOn)) << "the check never reached the network";
-    std::this_thread::sleep_for (std::chrono::milliseconds (200)); // well inside what it waits for
 
-    // A frame or two; before, 7 s with no name server answering.
+    // Each well under the 8 to 10 s that the network holds the check here.
     const int closeMs = timedOnMessageThread ([&] { editor.reset(); });
-    // Well under a second; before, about 5 s while a connection hung.
     const int deleteMs = timedOnMessageThread ([&] { plugin.reset(); });
     // The host unloads the modules it loaded at its own shutdown.
     const int unloadMs = timedOnMessageThread ([] { juce::DeletedAtShutdown::deleteAll(); });
