@@ -284,10 +284,13 @@ Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, in
     // Registered before the stop test: a stop or deadline that comes later cancels the stream.
     setActiveStream (stream.get());
     const bool connected = ! shouldStop() && stream->connect (nullptr);
-    // Only while it connects: the framework reads the stream's state without
-    // its lock in every other call, so a cancel must never run beside them.
-    // Reads return by themselves and look at the stop in between.
-    setActiveStream (nullptr);
+
+    // Where reads end by themselves, only while it connects: the framework
+    // reads the stream's state without its lock in every other call, so a
+    // cancel must not run beside them. The stop is looked at between reads.
+    if constexpr (! platform::webReadsNeedCancelling)
+        setActiveStream (nullptr);
+
     Hop hop;
 
     if (! shouldStop())
@@ -312,6 +315,7 @@ Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, in
         }
     }
 
+    setActiveStream (nullptr);
     return hop;
 }
 

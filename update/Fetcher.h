@@ -33,8 +33,9 @@ class Service::Fetcher : public juce::Thread
 public:
     static constexpr int connectionTimeoutMs = 8000; // never 0: curl would wait forever
     static constexpr int maxRedirects = 3;
-    // A read returns once it has this much or the body has ended; no other
-    // thread cuts it short, so a stop or the deadline is seen between reads.
+    // A read returns once it has this much or the body has ended; where no
+    // cancel cuts it short (platform::webReadsNeedCancelling), a stop or the
+    // deadline is seen between reads.
     static constexpr int readChunkBytes = 8192;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
     // What a feed may hold: "feed.json" keeps it one level down, beside its two
@@ -42,10 +43,11 @@ public:
     // stay readable.
     static constexpr JsonLimits feedLimits { maxJsonDepth - 1, maxJsonMembers, maxJsonValues - 96 };
 
-    // One check may take this long in all, redirects included, and one read
-    // more (at most 82 s at curl's speed floor of 100 bytes a second); a body
-    // that trickles in just above that floor would otherwise hold it for over
-    // an hour. A slow but working line fetches a feed in seconds.
+    // One check may take this long in all, redirects included, and on Linux
+    // one read more (at most 82 s at curl's speed floor of 100 bytes a
+    // second); a body that trickles in just above that floor would otherwise
+    // hold it for over an hour. A slow but working line fetches a feed in
+    // seconds.
     static constexpr int checkDeadlineMs = 60000;
 
     explicit Fetcher (Service& owner, int deadlineMs = checkDeadlineMs);
@@ -72,7 +74,7 @@ private:
     void readBody (juce::WebInputStream& stream, juce::MemoryBlock& body, juce::String& error);
     void setActiveStream (juce::WebInputStream* stream);
     bool shouldStop() const { return threadShouldExit() || expired.load(); }
-    // On the watch's thread: cancels the request while it connects.
+    // On the watch's thread: cancels the registered request, if any.
     void cancelRequest (bool pastDeadline);
 
     const std::shared_ptr<ResultSlot> resultSlot;
@@ -80,7 +82,7 @@ private:
     // Wakes the watch: the check was told to stop, or is past the network.
     juce::WaitableEvent wakeWatch;
     juce::CriticalSection streamLock;
-    // The request while it connects, the only time another thread may cancel it.
+    // The request another thread may cancel: while it connects, and on Windows to its end.
     juce::WebInputStream* activeStream = nullptr;
     std::atomic<bool> expired { false };
 
