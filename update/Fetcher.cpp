@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace hvupdate
 {
@@ -424,13 +426,17 @@ AbandonedChecks::~AbandonedChecks()
         auto* running = fetcher.release();
         ++checksLeftToEnd;
 
-        const bool handedOver = juce::Thread::launch (juce::Thread::Priority::low, [running] {
-            keepModuleLoadedWhileThisThreadRuns();
-            delete running; // waits for its thread
-            --checksLeftToEnd;
-        });
-
-        if (! handedOver)
+        // Not JUCE's Thread::launch: its thread can delete itself while the
+        // launching thread still unlocks it.
+        try
+        {
+            std::thread ([running] {
+                keepModuleLoadedWhileThisThreadRuns();
+                delete running; // waits for its thread
+                --checksLeftToEnd;
+            }).detach();
+        }
+        catch (const std::system_error&)
         {
             fetcher.reset (running);
             --checksLeftToEnd;
