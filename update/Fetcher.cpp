@@ -104,6 +104,17 @@ struct ModuleAnchor
     static inline std::atomic<int> anchoredThreads { 0 };
 };
 
+// Keeps this module loaded until the calling thread ends, where the platform
+// allows it; a no-op elsewhere.
+void keepModuleLoadedWhileThisThreadRuns()
+{
+    if constexpr (platform::threadsCanKeepTheirModuleLoaded)
+    {
+        static thread_local const ModuleAnchor anchor;
+        juce::ignoreUnused (anchor);
+    }
+}
+
 // A check's outcome, filled in by the writer (a feed too large to keep turns
 // into an error there).
 struct CheckRecord
@@ -445,14 +456,5 @@ AbandonedChecks::~AbandonedChecks()
 
     left.clear();
     clearSingletonInstance();
-}
-
-void keepModuleLoadedWhileThisThreadRuns()
-{
-    if constexpr (platform::threadsCanKeepTheirModuleLoaded)
-    {
-        static thread_local const ModuleAnchor anchor;
-        juce::ignoreUnused (anchor);
-    }
 }
 } // namespace hvupdate

@@ -117,10 +117,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AbandonedChecks)
 };
 
-// Keeps this module loaded until the calling thread ends, where the platform
-// allows it (platform::threadsCanKeepTheirModuleLoaded); a no-op elsewhere.
-void keepModuleLoadedWhileThisThreadRuns();
-
 // For whoever is about to remove the update folder: true once no abandoned
 // check runs and every write queued so far has landed or been dropped; false
 // when timeoutMs (-1: no limit) passed first. A stopped check still queues its
