@@ -34,4 +34,24 @@ inline constexpr bool messageThreadRoleMovesCleanly = false;
 #else
 inline constexpr bool messageThreadRoleMovesCleanly = true;
 #endif
+
+// glibc never unmaps a shared library while a thread still has thread_local
+// objects of that library to destroy, so on Linux a thread of ours that holds
+// one can outlive the host's unloading of the plug-in. Windows unloads a DLL
+// under its threads.
+#if defined(__linux__)
+inline constexpr bool threadsCanKeepTheirModuleLoaded = true;
+#else
+inline constexpr bool threadsCanKeepTheirModuleLoaded = false;
+#endif
+
+// JUCE 7.0.5's web streams read their handle without the lock that their
+// cancel takes. Its curl stream ends a stalled read by itself (a speed
+// floor), so on Linux a request is cancelled only while it connects; WinINet
+// has no such floor, so on Windows a cancel still has to reach a read.
+#if defined(_WIN32)
+inline constexpr bool webReadsNeedCancelling = true;
+#else
+inline constexpr bool webReadsNeedCancelling = false;
+#endif
 } // namespace platform

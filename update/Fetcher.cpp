@@ -1,5 +1,6 @@
 #include "update/Fetcher.h"
 
+#include "platform/Platform.h"
 #include "update/FeedRules.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace hvupdate
 {
@@ -34,35 +37,6 @@ juce::String statusText (int status)
 {
     return "The update server answered " + juce::String (status) + ".";
 }
-
-// Calls onExpiry once the time is up, unless it is destroyed before.
-class Deadline : private juce::Thread
-{
-public:
-    Deadline (int ms, std::function<void()> expiry)
-        : juce::Thread ("Halvern update deadline"), timeMs (ms), onExpiry (std::move (expiry))
-    {
-        // Should it not start, curl's speed floor still ends a dead request.
-        startThread (juce::Thread::Priority::low);
-    }
-
-    ~Deadline() override
-    {
-        done.signal();
-        waitForThreadToExit (-1); // it ends at the signal
-    }
-
-private:
-    void run() override
-    {
-        if (! done.wait (timeMs))
-            onExpiry();
-    }
-
-    const int timeMs;
-    std::function<void()> onExpiry;
-    juce::WaitableEvent done;
-};
 
 // Whether the body is UTF-8 text throughout. JUCE's own test stops at a zero
 // byte, so the bytes after one are tested on their own.
@@ -116,6 +90,31 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
     writeJsonFile (feedFile, record);
 }
 
+// Abandoned checks handed to threads of their own when JUCE shut down, not yet ended.
+std::atomic<int> checksLeftToEnd { 0 };
+
+// Held by a thread as a thread_local: its destructor is this module's code,
+// which glibc runs as the thread ends, and until then glibc keeps the module
+// mapped, whoever unloads it.
+struct ModuleAnchor
+{
+    ModuleAnchor() noexcept { anchoredThreads.fetch_add (1); }
+    ~ModuleAnchor() { anchoredThreads.fetch_sub (1); }
+
+    static inline std::atomic<int> anchoredThreads { 0 };
+};
+
+// Keeps this module loaded until the calling thread ends, where the platform
+// allows it; a no-op elsewhere.
+void keepModuleLoadedWhileThisThreadRuns()
+{
+    if constexpr (platform::threadsCanKeepTheirModuleLoaded)
+    {
+        static thread_local const ModuleAnchor anchor;
+        juce::ignoreUnused (anchor);
+    }
+}
+
 // A check's outcome, filled in by the writer (a feed too large to keep turns
 // into an error there).
 struct CheckRecord
@@ -125,6 +124,41 @@ struct CheckRecord
     juce::WaitableEvent done;
 };
 } // namespace
+
+// Watches a check from a thread of its own, from the start of its first
+// request to the end of its last: when the check is told to stop or runs past
+// its deadline, it cancels the request there. The framework's cancel removes
+// curl's handle, which waits for curl's name lookup to end (seconds when no
+// name server answers), so no thread that stops a check ever runs it.
+class Service::Fetcher::Watch : private juce::Thread
+{
+public:
+    explicit Watch (Fetcher& f) : juce::Thread ("Halvern update watch"), fetcher (f)
+    {
+        // Should it not start, curl's own time-outs still end a dead request.
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~Watch() override
+    {
+        over.store (true);
+        fetcher.wakeWatch.signal();
+        waitForThreadToExit (-1); // it ends at the signal, or once its cancel is done
+    }
+
+private:
+    void run() override
+    {
+        keepModuleLoadedWhileThisThreadRuns();
+        const bool woken = fetcher.wakeWatch.wait (fetcher.deadlineMs);
+
+        if (! over.load())
+            fetcher.cancelRequest (! woken);
+    }
+
+    Fetcher& fetcher;
+    std::atomic<bool> over { false };
+};
 
 void Service::ResultSlot::detach()
 {
@@ -153,10 +187,11 @@ Service::Fetcher::~Fetcher()
 {
     // Waited for without a limit, never killed as JUCE's stopThread kills a
     // thread that outlasts its wait: a killed thread aborts the host, or runs
-    // on into JUCE's teardown. A stopped check ends soon at every step: its
-    // request is cancelled, its deadline ends a request that hangs on, the
-    // feed it reads is bounded before the framework parses it, and the wait
-    // for its record looks at the stop every turn.
+    // on into JUCE's teardown. A stopped check ends by itself at every step:
+    // its watch cancels a connecting request, curl's time-outs end one that
+    // hangs on, it looks at the stop between reads, the feed it reads is
+    // bounded before the framework parses it, and the wait for its record
+    // looks at the stop every turn.
     abandon();
     waitForThreadToExit (-1);
 }
@@ -164,11 +199,7 @@ Service::Fetcher::~Fetcher()
 void Service::Fetcher::abandon()
 {
     signalThreadShouldExit();
-
-    const juce::ScopedLock sl (streamLock);
-
-    if (activeStream != nullptr)
-        activeStream->cancel();
+    wakeWatch.signal();
 }
 
 void Service::Fetcher::setActiveStream (juce::WebInputStream* stream)
@@ -177,10 +208,12 @@ void Service::Fetcher::setActiveStream (juce::WebInputStream* stream)
     activeStream = stream;
 }
 
-void Service::Fetcher::expire()
+void Service::Fetcher::cancelRequest (bool pastDeadline)
 {
     const juce::ScopedLock sl (streamLock);
-    expired.store (true);
+
+    if (pastDeadline)
+        expired.store (true);
 
     if (activeStream != nullptr)
         activeStream->cancel();
@@ -188,12 +221,14 @@ void Service::Fetcher::expire()
 
 void Service::Fetcher::run()
 {
+    keepModuleLoadedWhileThisThreadRuns();
+
     juce::MemoryBlock body;
     juce::String error;
     auto address = getFeedUrl();
 
     {
-        const Deadline deadline (deadlineMs, [this] { expire(); });
+        const Watch watch (*this);
 
         // Redirects are followed here rather than by curl, so that every hop is
         // checked against the allowed links before it is contacted.
@@ -261,12 +296,20 @@ Service::Fetcher::Hop Service::Fetcher::request (const juce::String& address, in
 
     // Registered before the stop test: a stop or deadline that comes later cancels the stream.
     setActiveStream (stream.get());
+    const bool connected = ! shouldStop() && stream->connect (nullptr);
+
+    // Where reads end by themselves, only while it connects: the framework
+    // reads the stream's state without its lock in every other call, so a
+    // cancel must not run beside them. The stop is looked at between reads.
+    if constexpr (! platform::webReadsNeedCancelling)
+        setActiveStream (nullptr);
+
     Hop hop;
 
     if (! shouldStop())
     {
         // curl reports a refused or failed connection as a finished transfer without a status.
-        if (! stream->connect (nullptr) || stream->getStatusCode() <= 0)
+        if (! connected || stream->getStatusCode() <= 0)
         {
             if (! threadShouldExit())
                 hop.error = connectionFailureText();
@@ -330,13 +373,13 @@ void AbandonedChecks::add (std::unique_ptr<Service::Fetcher> fetcher)
 
 int AbandonedChecks::countRunning()
 {
+    int running = checksLeftToEnd.load();
     auto* checks = getInstanceWithoutCreating();
 
     if (checks == nullptr)
-        return 0;
+        return running;
 
     const juce::ScopedLock sl (checks->lock);
-    int running = 0;
 
     for (const auto& fetcher : checks->fetchers)
         if (fetcher->isThreadRunning())
@@ -372,12 +415,46 @@ bool waitForUpdateWork (int timeoutMs)
 
 AbandonedChecks::~AbandonedChecks()
 {
-    // Each destructor cancels its request and waits for its thread to end.
+    std::vector<std::unique_ptr<Service::Fetcher>> left;
+
     {
         const juce::ScopedLock sl (lock);
-        fetchers.clear();
+        left.swap (fetchers);
     }
 
+    // Neither the last instance's end nor the module's unloading waits for
+    // the network: a check still running gets a thread that deletes it once
+    // it has ended, and both keep the module loaded meanwhile. Past JUCE's
+    // shutdown they touch only themselves, the stream and curl: the check was
+    // told to stop, so it posts nothing and writes nothing. Where threads
+    // cannot keep the module, the fetcher's destructor waits, which is short
+    // there: the framework's cancel returns at once.
+    for (auto& fetcher : left)
+    {
+        if (! platform::threadsCanKeepTheirModuleLoaded || ! fetcher->isThreadRunning())
+            continue;
+
+        auto* running = fetcher.release();
+        ++checksLeftToEnd;
+
+        // Not JUCE's Thread::launch: its thread can delete itself while the
+        // launching thread still unlocks it.
+        try
+        {
+            std::thread ([running] {
+                keepModuleLoadedWhileThisThreadRuns();
+                delete running; // waits for its thread
+                --checksLeftToEnd;
+            }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            fetcher.reset (running);
+            --checksLeftToEnd;
+        }
+    }
+
+    left.clear();
     clearSingletonInstance();
 }
 } // namespace hvupdate

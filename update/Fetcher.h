@@ -33,6 +33,9 @@ class Service::Fetcher : public juce::Thread
 public:
     static constexpr int connectionTimeoutMs = 8000; // never 0: curl would wait forever
     static constexpr int maxRedirects = 3;
+    // A read returns once it has this much or the body has ended; where no
+    // cancel cuts it short (platform::webReadsNeedCancelling), a stop or the
+    // deadline is seen between reads.
     static constexpr int readChunkBytes = 8192;
     static constexpr size_t maxFeedBytes = 1024 * 1024;
     // What a feed may hold: "feed.json" keeps it one level down, beside its two
@@ -40,9 +43,11 @@ public:
     // stay readable.
     static constexpr JsonLimits feedLimits { maxJsonDepth - 1, maxJsonMembers, maxJsonValues - 96 };
 
-    // One check may take this long in all, redirects included; a body that
-    // trickles in just above curl's speed floor would otherwise hold it for
-    // over an hour. A slow but working line fetches a feed in seconds.
+    // One check may take this long in all, redirects included, and on Linux
+    // one read more (at most 82 s at curl's speed floor of 100 bytes a
+    // second); a body that trickles in just above that floor would otherwise
+    // hold it for over an hour. A slow but working line fetches a feed in
+    // seconds.
     static constexpr int checkDeadlineMs = 60000;
 
     explicit Fetcher (Service& owner, int deadlineMs = checkDeadlineMs);
@@ -51,7 +56,8 @@ public:
 
     void run() override;
 
-    // Tells the check to stop and cancels a request in flight, without waiting.
+    // Tells the check to stop and returns at once: the check's watch cancels
+    // a request in flight on its own thread.
     void abandon();
 
 private:
@@ -62,15 +68,21 @@ private:
         juce::String error;
     };
 
+    class Watch;
+
     Hop request (const juce::String& address, int redirectsFollowed, juce::MemoryBlock& body);
     void readBody (juce::WebInputStream& stream, juce::MemoryBlock& body, juce::String& error);
     void setActiveStream (juce::WebInputStream* stream);
     bool shouldStop() const { return threadShouldExit() || expired.load(); }
-    void expire();
+    // On the watch's thread: cancels the registered request, if any.
+    void cancelRequest (bool pastDeadline);
 
     const std::shared_ptr<ResultSlot> resultSlot;
     const int deadlineMs;
+    // Wakes the watch: the check was told to stop, or is past the network.
+    juce::WaitableEvent wakeWatch;
     juce::CriticalSection streamLock;
+    // The request another thread may cancel: while it connects, and on Windows to its end.
     juce::WebInputStream* activeStream = nullptr;
     std::atomic<bool> expired { false };
 
@@ -78,16 +90,17 @@ private:
 };
 
 // Checks whose service went while they still ran. Each was told to stop and
-// ends by itself; a finished one is deleted when the next one comes. Those
-// still running when JUCE shuts down (the last plug-in instance or the
-// program goes) are waited for then, so no thread runs the code of an
-// unloaded module.
+// ends by itself; a finished one is deleted when the next one comes. When
+// JUCE shuts down (the last plug-in instance or the program goes), those still
+// running are left to end where their threads keep the module loaded (a
+// cancelled name lookup can hold one for as long as the resolver waits), and
+// waited for elsewhere, where a cancel returns at once.
 class AbandonedChecks : private juce::DeletedAtShutdown
 {
 public:
     // Takes over a fetcher (told to stop first); deletes it at once when its thread has ended.
     static void add (std::unique_ptr<Service::Fetcher> fetcher);
-    // Abandoned checks whose thread has not ended yet.
+    // Abandoned checks whose thread has not ended yet, those left to end by themselves included.
     static int countRunning();
 
     ~AbandonedChecks() override;

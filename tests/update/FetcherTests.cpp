@@ -349,10 +349,10 @@ TEST_F (FeedCheck, ClosingReturnsWhileTheCheckIsStillStuck)
 }
 
 // The last instance goes while its check reads a feed of many members; then
-// JUCE shuts down, as it does when the plug-in's last instance is gone, and
-// waits for the stopped check. It ends by itself: the framework never has to
-// kill it (which aborts the host, or leaves the thread using JUCE's string pool
-// after teardown).
+// JUCE shuts down, as it does when the plug-in's last instance is gone. The
+// stopped check ends by itself: the framework never has to kill it (which
+// aborts the host, or leaves the thread using JUCE's string pool after
+// teardown).
 TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
 {
     const auto body = feedOfManyMembers ("1.3.0");
@@ -377,17 +377,20 @@ TEST_F (FeedCheck, ClosingWhileTheCheckReadsAFeedOfManyMembersNeverKillsIt)
     service.reset(); // the last holder: the check is stopped and left to end
     hvupdate::AbandonedChecks::deleteInstance();
 
+    EXPECT_TRUE (hvupdate::waitForUpdateWork (30000));
     EXPECT_EQ (hvupdate::AbandonedChecks::countRunning(), 0);
     EXPECT_FALSE (log.getText().contains ("killing thread by force")) << log.getText();
 }
 
-// A body trickling in just above curl's speed floor must not hold a check for
-// ever: at its deadline the check is abandoned as one that could not connect.
+// A body trickling in above curl's speed floor must not hold a check for
+// ever: after its deadline, at the end of the read under way, the check is
+// abandoned as one that could not connect.
 TEST_F (FeedCheck, ADrippingFeedIsAbandonedAtTheDeadline)
 {
     constexpr int deadlineMs = 2000;
-    // At 200 bytes a second this body would take over eight minutes.
-    server.setRoute ("/drip", { 200, {}, std::string (100000, ' ') + feedText ("1.3.0"), false, 200 });
+    // At 1,000 bytes a second this body would take over a minute and a half,
+    // one read about eight seconds.
+    server.setRoute ("/drip", { 200, {}, std::string (100000, ' ') + feedText ("1.3.0"), false, 1000 });
     updatetest::setEnv ("HALVERN_UPDATE_FEED", server.urlFor ("/drip"));
 
     auto service = hvupdate::Service::getShared();
