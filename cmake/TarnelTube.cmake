@@ -132,5 +132,9 @@ function(tt_patch_vst3_wrapper)
     set_property(TARGET ${format_target} PROPERTY INTERFACE_SOURCES "${sources}")
     # The fuzzer reads states through the wrapper's own split.
     set(TT_VST3_WRAPPER_DIR "${copy}/VST3" PARENT_SCOPE)
+    # The wrapper also names its module by path (<juce_audio_plugin_client/...>):
+    # the VST3 target must find the copy there first, or it reads both copies'
+    # headers (GCC takes two identical headers for one; clang does not).
+    set(TT_PATCHED_MODULES_DIR "${CMAKE_BINARY_DIR}/juce-patched" PARENT_SCOPE)
 endfunction()
 tt_patch_vst3_wrapper()
