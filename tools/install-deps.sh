@@ -8,7 +8,7 @@ packages=(
     libcurl4-gnutls-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev patch
     xvfb xauth openbox x11-utils imagemagick xdotool jackd2 libxtst-dev
-    python3
+    python3 iproute2
 )
 # Extra packages a caller asks for (for example the fuzzer's clang).
 packages+=("$@")
