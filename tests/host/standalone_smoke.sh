@@ -233,7 +233,7 @@ run_once() {
     xdotool windowactivate --sync "$window" >/dev/null 2>&1
     xdotool key --clearmodifiers alt+F4
 
-    wait_for_exit "$app"
+    wait_for_exit "$app" "$window"
     status="$exit_status"
     cat "$log"
     [ -n "$status" ] || fail "$name: the program did not quit after its window was closed"
