@@ -93,15 +93,13 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 // Abandoned checks handed to threads of their own when JUCE shut down, not yet ended.
 std::atomic<int> checksLeftToEnd { 0 };
 
-// Held by a thread as a thread_local: its destructor is this module's code,
-// which glibc runs as the thread ends, and until then glibc keeps the module
-// mapped, whoever unloads it.
+// Held by a thread as a thread_local: a destructor of its own (not a
+// defaulted one, which would need no call) is registered with this module,
+// and until the thread ends and runs it, glibc keeps the module mapped,
+// whoever unloads it.
 struct ModuleAnchor
 {
-    ModuleAnchor() noexcept { anchoredThreads.fetch_add (1); }
-    ~ModuleAnchor() { anchoredThreads.fetch_sub (1); }
-
-    static inline std::atomic<int> anchoredThreads { 0 };
+    ~ModuleAnchor() {}
 };
 
 // Keeps this module loaded until the calling thread ends, where the platform
