@@ -79,6 +79,56 @@ bool TnKnobSlider::keyPressed (const juce::KeyPress& key)
     return Slider::keyPressed (key);
 }
 
+// The slider's own accessibility handler, as JUCE builds it for a one-value
+// slider, except that a value set through it is the user's own.
+class TnKnobSlider::AccessibleValue : public juce::AccessibilityValueInterface
+{
+public:
+    explicit AccessibleValue (TnKnobSlider& s) : slider (s) {}
+
+    bool isReadOnly() const override { return false; }
+    double getCurrentValue() const override { return slider.getValue(); }
+
+    void setValue (double newValue) override
+    {
+        const juce::Slider::ScopedDragNotification drag (slider);
+        const juce::ScopedValueSetter<bool> user (slider.handlingUserInput, true);
+        slider.setValue (newValue, juce::sendNotificationSync);
+    }
+
+    juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (getCurrentValue()); }
+    void setValueAsString (const juce::String& newValue) override { setValue (slider.getValueFromText (newValue)); }
+
+    AccessibleValueRange getRange() const override
+    {
+        const auto interval = slider.getInterval();
+        return { { slider.getMinimum(), slider.getMaximum() },
+                 interval != 0.0 ? interval : slider.getRange().getLength() * 0.01 };
+    }
+
+private:
+    TnKnobSlider& slider;
+};
+
+std::unique_ptr<juce::AccessibilityHandler> TnKnobSlider::createAccessibilityHandler()
+{
+    struct Handler : juce::AccessibilityHandler
+    {
+        explicit Handler (TnKnobSlider& s)
+            : AccessibilityHandler (s, juce::AccessibilityRole::slider, juce::AccessibilityActions {},
+                                    Interfaces { std::make_unique<AccessibleValue> (s) }),
+              slider (s)
+        {
+        }
+
+        juce::String getHelp() const override { return slider.getTooltip(); }
+
+        TnKnobSlider& slider;
+    };
+
+    return std::make_unique<Handler> (*this);
+}
+
 TnKnob::TnKnob (juce::RangedAudioParameter& parameterToControl, juce::Colour capColour, double doubleClickValue)
     : parameter (parameterToControl)
 {

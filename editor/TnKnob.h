@@ -16,8 +16,9 @@ public:
 };
 
 // The knob's slider. It knows whether a change of its value is the user's own,
-// made while it handles the mouse, the wheel or a key, or one from outside,
-// such as its attachment following the host's automation.
+// made while it handles the mouse, the wheel, a key or the platform's
+// accessibility interface (a screen reader), or one from outside, such as its
+// attachment following the host's automation.
 class TnKnobSlider : public juce::Slider
 {
 public:
@@ -30,6 +31,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    class AccessibleValue;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     bool handlingUserInput = false;
 };
 

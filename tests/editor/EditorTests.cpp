@@ -251,6 +251,74 @@ TEST (TarnelEditor, AutomatedSourceChangesLeaveTheSoundAlone)
     EXPECT_EQ (plainValue (processor, "tube"), 0.0f);
 }
 
+// A screen reader sets the source knob through the platform's accessibility
+// interface, by value or by name: that is the user's own pick, with its
+// suggestion once. The host moving "source" under the same knob is none.
+TEST (TarnelEditor, AScreenReadersPickOfTheSourceAppliesItsSuggestionOnce)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the accessibility handler needs a window";
+
+    using Value = juce::AccessibilityValueInterface;
+
+    struct Case
+    {
+        const char* what;
+        void (*set) (TarnelTubeProcessor&, Value&);
+        Events expected;
+    };
+
+    const Events picked { "source", "tube", "saturation", "air", "fatter", "hype", "mix" };
+    const Case cases[] = {
+        { "a screen reader sets the value", [] (TarnelTubeProcessor&, Value& v) { v.setValue (4.0); }, picked },
+        { "a screen reader sets the name", [] (TarnelTubeProcessor&, Value& v) { v.setValueAsString ("VOCALS"); },
+          picked },
+        { "the host automates", [] (TarnelTubeProcessor& p, Value&) { setPlain (p, "source", 4.0f); }, { "source" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TarnelTubeProcessor processor;
+        setPlain (processor, "saturation", 60.0f);
+        setPlain (processor, "mix", 70.0f);
+        auto editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+
+        auto& panel = editor->sourcePanel;
+        panel.mouseUp (mouseEventAt (panel, 10, 100)); // opens: the knob shows
+        auto* handler = panel.knob.slider.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        auto* value = handler->getValueInterface();
+        ASSERT_NE (value, nullptr);
+        EXPECT_EQ (value->getCurrentValueAsString(), "INPUT");
+
+        HostLog log (processor);
+        c.set (processor, *value);
+
+        EXPECT_EQ (plainValue (processor, "source"), 4.0f);
+        EXPECT_EQ (value->getCurrentValueAsString(), "VOCALS");
+        EXPECT_EQ (log.valueChanges(), c.expected);
+
+        if (c.expected == picked) // VOCALS SINGLE
+        {
+            EXPECT_EQ (plainValue (processor, "tube"), 1.0f);
+            EXPECT_EQ (plainValue (processor, "saturation"), 20.0f);
+            EXPECT_EQ (plainValue (processor, "air"), 35.0f);
+            EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
+            EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
+        }
+        else
+        {
+            EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
+            EXPECT_EQ (plainValue (processor, "mix"), 70.0f);
+        }
+
+        editor->removeFromDesktop();
+    }
+}
+
 class ScopedEnvironmentVariable
 {
 public:
