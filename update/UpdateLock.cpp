@@ -41,6 +41,24 @@ bool setRecordLock (int fd, short type)
     record.l_whence = SEEK_SET;
     return retryInterrupted ([&] { return ::fcntl (fd, F_OFD_SETLK, &record); }) == 0;
 }
+
+// Whether another process holds a process-wide write lock over the whole file:
+// no record lock of this process can be on it beside that one. The system
+// names the holder of a process-wide lock; a lock of an open file it gives as
+// -1, which may be this process's. A read lock, or one over part of the file,
+// would leave room for one of this process's.
+bool wholeFileHeldByAnotherProcess (int fd)
+{
+    struct flock record {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+
+    if (retryInterrupted ([&] { return ::fcntl (fd, F_OFD_GETLK, &record); }) != 0)
+        return false;
+
+    return record.l_type == F_WRLCK && record.l_start == 0 && record.l_len == 0 && record.l_pid > 0
+           && record.l_pid != ::getpid();
+}
 } // namespace
 
 // A whole-file lock (flock) on the lock file, which excludes every other open
@@ -96,24 +114,32 @@ struct UpdateLock::Pimpl
     // Opens the lock file once, and again only when the path no longer names
     // the file open here (the folder was cleared): every process must lock the
     // file that is there now. A link in its place is not followed, so nothing
-    // is ever made where it points; the lock is then unavailable.
+    // is ever made where it points; the lock is then unavailable. True when a
+    // regular file is open.
     bool openCurrentFile()
     {
         if (fd >= 0 && pathNamesOpenFile())
-            return true;
+            return regularFile;
 
         retire();
         writable = true;
-        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Never waits: a FIFO or a device in the file's place could hold the
+        // calling thread, the message thread among them, for good.
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
 
         // Made by another user, or on a read-only mount.
         if (fd < 0 && errno != ELOOP)
         {
             writable = false;
-            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         }
 
-        return fd >= 0;
+        // Anything else is no lock file, and the lock is unavailable. Its
+        // descriptor is kept all the same, and retired like the file's: a
+        // close could drop a lock this process holds on what is there.
+        struct stat opened {};
+        regularFile = fd >= 0 && ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode);
+        return regularFile;
     }
 
     bool pathNamesOpenFile() const
@@ -127,14 +153,18 @@ struct UpdateLock::Pimpl
     // process-wide write lock (the kind builds before this one take) can
     // neither exist beside nor be taken during: so the close drops none. It
     // goes with the close; given back before, it would let one in between.
-    // Where it cannot be had, the descriptor is left open, unlocked, for the
-    // life of the process.
+    // Where it cannot be had because another process holds such a lock over
+    // the whole file, that lock keeps this process's out too, and the
+    // descriptor closes at once: only that lock given back in the instant
+    // before the close would leave a gap. Otherwise this process may hold the
+    // lock in the way, and the descriptor is left open, unlocked, for the life
+    // of the process.
     void retire()
     {
         if (fd < 0)
             return;
 
-        if (setRecordLock (fd, writable ? F_WRLCK : F_RDLCK))
+        if (setRecordLock (fd, writable ? F_WRLCK : F_RDLCK) || wholeFileHeldByAnotherProcess (fd))
             ::close (fd);
         else
             ::flock (fd, LOCK_UN);
@@ -145,7 +175,7 @@ struct UpdateLock::Pimpl
 
     const juce::String path;
     int fd = -1;
-    bool writable = true, held = false;
+    bool writable = true, held = false, regularFile = false;
 };
 
 UpdateLock::Entry UpdateLock::enter (int waitMs)

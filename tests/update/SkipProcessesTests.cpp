@@ -11,14 +11,20 @@
 #include <vector>
 
 #if defined(__linux__)
+    #include "update/UpdateLock.h"
+
     #include <atomic>
+    #include <chrono>
+    #include <future>
     #include <optional>
     #include <thread>
 
     #include <dlfcn.h>
     #include <fcntl.h>
     #include <linux/fs.h>
+    #include <sys/fsuid.h>
     #include <sys/ioctl.h>
+    #include <sys/stat.h>
     #include <unistd.h>
 #endif
 
@@ -376,29 +382,58 @@ TEST_F (SkipProcesses, AReadNestedInALockedSectionLeavesItsLockHeld)
     EXPECT_EQ (recordLockHolder (helper(), dir), -1) << "the nested read freed the lock";
 }
 
-int descriptorsOpenOn (const juce::File& file)
+// The numbers of this process's descriptors of the file, in order: "5 9".
+juce::String descriptorsOn (const juce::File& file)
 {
-    int count = 0;
+    juce::StringArray numbers;
 
     for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
         if (entry.getLinkedTarget() == file)
-            ++count;
+            numbers.add (entry.getFileName());
 
-    return count;
+    numbers.sortNatural();
+    return numbers.joinIntoString (" ");
+}
+
+int descriptorsOpenOn (const juce::File& file)
+{
+    return juce::StringArray::fromTokens (descriptorsOn (file), false).size();
 }
 
 // Our plug-in unloaded from a host: where an older build there holds its lock
-// then, that lock stays held; otherwise our copy leaves no descriptor behind.
+// then, that lock stays held; otherwise, with the lock free or held by another
+// process, our copy leaves no descriptor behind.
 TEST_F (SkipProcesses, UnloadingOurCodeLeavesARecordLockOfThisProcessHeld)
 {
+    enum class Holder
+    {
+        nobody,
+        olderBuildHere,
+        anotherProcess
+    };
+
+    struct Case
+    {
+        const char* what;
+        Holder holder;
+        const char* copyName;
+    };
+
+    const Case cases[] = {
+        { "nothing holds the lock", Holder::nobody, "free.so" },
+        { "an older build holds the lock", Holder::olderBuildHere, "held.so" },
+        { "another process holds an older build's lock", Holder::anotherProcess, "other.so" },
+    };
+
     // The first copy in a process defines symbols the process then shares
     // (GNU_UNIQUE), which keeps it loaded for good; later copies unload.
     ASSERT_NE (loadUpdateCode (helper(), dir.getChildFile ("first.so")), nullptr) << ::dlerror();
 
-    for (const bool olderHolds : { false, true })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (olderHolds ? "an older build holds the lock" : "nothing holds the lock");
-        const auto copy = dir.getChildFile (olderHolds ? "held.so" : "free.so");
+        SCOPED_TRACE (c.what);
+        const auto before = descriptorsOn (lockFileOf (dir)); // a copy before this one may have left its own
+        const auto copy = dir.getChildFile (c.copyName);
         auto* const handle = loadUpdateCode (helper(), copy);
         ASSERT_NE (handle, nullptr) << ::dlerror();
         // A read under the lock, on this thread: a thread of the module's
@@ -406,27 +441,64 @@ TEST_F (SkipProcesses, UnloadingOurCodeLeavesARecordLockOfThisProcessHeld)
         const auto readUnderLock = reinterpret_cast<int (*)()> (::dlsym (handle, "ttIsEnabled"));
         ASSERT_NE (readUnderLock, nullptr);
         EXPECT_EQ (readUnderLock(), 1);
+        ASSERT_EQ (descriptorsOpenOn (lockFileOf (dir)), juce::StringArray::fromTokens (before, false).size() + 1);
 
         std::optional<juce::InterProcessLock> older;
+        std::unique_ptr<juce::ChildProcess> other;
 
-        if (olderHolds)
+        if (c.holder == Holder::olderBuildHere)
         {
             ASSERT_TRUE (older.emplace (lockFileOf (dir).getFullPathName()).enter (0));
+        }
+        else if (c.holder == Holder::anotherProcess)
+        {
+            other = holdLock (dir, "hold-record");
+            ASSERT_NE (other, nullptr);
         }
 
         ASSERT_EQ (::dlclose (handle), 0);
         ASSERT_EQ (::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "not unloaded";
 
-        if (olderHolds)
+        if (c.holder == Holder::olderBuildHere)
         {
             EXPECT_EQ (recordLockHolder (helper(), dir), ::getpid()) << "unloading took the lock away";
             older->exit();
+            continue;
         }
-        else
+
+        EXPECT_EQ (descriptorsOn (lockFileOf (dir)), before) << "the lock file was left open";
+
+        if (other != nullptr)
         {
-            EXPECT_EQ (descriptorsOpenOn (lockFileOf (dir)), 0);
+            const auto holder = recordLockHolder (helper(), dir);
+            EXPECT_TRUE (holder > 0 && holder != ::getpid()) << "the other process lost its lock: " << holder;
+            other->kill();
+            EXPECT_TRUE (other->waitForProcessToFinish (10000));
         }
     }
+}
+
+// Giving our lock back leaves the lock file open, on the same descriptor, for
+// the next turn and until unloading: an older build in this process may take
+// its lock the moment ours is free, and a close then would give that up.
+TEST_F (SkipProcesses, GivingTheLockBackLeavesTheLockFileOpen)
+{
+    juce::String during;
+
+    {
+        const hvupdate::ScopedStateLock section (-1);
+        ASSERT_EQ (recordLockHolder (helper(), dir), -1);
+        during = descriptorsOn (lockFileOf (dir));
+        ASSERT_EQ (descriptorsOpenOn (lockFileOf (dir)), 1);
+    }
+
+    EXPECT_EQ (descriptorsOn (lockFileOf (dir)), during) << "a read's turn closed the lock file";
+
+    // The writer's turn, on its own thread, ends the same way.
+    hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    EXPECT_EQ (skippedVersion(), "1.2.0");
+    EXPECT_EQ (descriptorsOn (lockFileOf (dir)), during) << "a write's turn closed the lock file";
 }
 
 // The lock file removed and made anew after we used it (the folder cleared
@@ -453,6 +525,78 @@ TEST_F (SkipProcesses, ALinkInPlaceOfTheLockFileIsNotFollowed)
     EXPECT_EQ (skippedVersion(), "1.2.0");
     EXPECT_FALSE (target.exists()) << "the link was followed";
     EXPECT_TRUE (lockFileOf (dir).isSymbolicLink());
+}
+
+// A FIFO where the lock file should be. Opened as it was, it could wait for a
+// writer for good, and with it the message thread; it is no lock file, so the
+// lock is unavailable, as where none can be had, and skips are written without
+// it. Both opens: for writing, and for reading only where writing is refused.
+TEST_F (SkipProcesses, AFifoInPlaceOfTheLockFileNeverBlocks)
+{
+    using Entry = hvupdate::UpdateLock::Entry;
+    const auto fifo = lockFileOf (dir);
+    const auto path = fifo.getFullPathName();
+
+    for (const bool onlyReadable : { false, true })
+    {
+        SCOPED_TRACE (onlyReadable ? "opens only for reading" : "opens for writing");
+        fifo.deleteFile();
+        ASSERT_EQ (::mkfifo (path.toRawUTF8(), onlyReadable ? 0444 : 0644), 0);
+
+        std::promise<std::optional<Entry>> result;
+        auto entry = result.get_future();
+
+        std::thread caller ([&] {
+            // Root may write any file: on this thread only, act as a user who
+            // does not own it (the kernel's file user id is per thread).
+            if (onlyReadable && ::geteuid() == 0)
+                ::setfsuid (65534);
+
+            const int probe = ::open (path.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+
+            if (probe >= 0)
+                ::close (probe);
+
+            if ((probe < 0) != onlyReadable)
+            {
+                result.set_value (std::nullopt);
+                return;
+            }
+
+            hvupdate::UpdateLock lock (path);
+            result.set_value (lock.enter (0));
+        });
+
+        const bool returned = entry.wait_for (std::chrono::milliseconds (eventWaitMs)) == std::future_status::ready;
+        int writer = -1;
+
+        // An open that waits for a writer goes on once one comes.
+        if (! returned)
+        {
+            ::chmod (path.toRawUTF8(), 0644);
+            writer = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+
+        caller.join();
+
+        if (writer >= 0)
+            ::close (writer);
+
+        ASSERT_TRUE (returned) << "the lock's open waited for a writer";
+        const auto got = entry.get();
+
+        if (! got.has_value())
+            GTEST_SKIP() << "cannot make the lock file open only for reading here";
+
+        EXPECT_EQ (*got, Entry::unavailable);
+    }
+
+    hvupdate::Service::setSkipped ("tarneltube", "1.2.0");
+    ASSERT_TRUE (hvupdate::waitForQueuedWrites (30000));
+    EXPECT_EQ (skippedVersion(), "1.2.0");
+    struct stat info {};
+    ASSERT_EQ (::lstat (path.toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }
 
 // Makes a file impossible to open for writing while it lives, for root too
