@@ -24,6 +24,9 @@ namespace
 {
 // Set in the session's process: the address the stuck check waits on, as "<udp|tcp> a.b.c.d:port".
 constexpr const char* sessionVariable = "TT_BROKEN_NETWORK_WAITS_ON";
+// Set (to any value) in the session's process: the host unloads the module
+// only once the stuck check's threads have ended.
+constexpr const char* unloadLaterVariable = "TT_BROKEN_NETWORK_UNLOAD_LATER";
 
 // The namespace's interface to this subnet is a tun device that no program
 // reads: every packet sent there is dropped without a word.
@@ -34,13 +37,18 @@ struct NetworkCase
     const char* name;
     const char* feed;
     const char* waitsOn;
+    bool unloadsOnceTheCheckHasEnded;
 };
 
 const NetworkCase networkCases[] = {
     // No answer to the name lookup: the resolver gives up after 10 s.
-    { "NameServerNeverAnswers", "https://updates.halvern.example/updates.json", "udp 10.77.0.53:53" },
+    { "NameServerNeverAnswers", "https://updates.halvern.example/updates.json", "udp 10.77.0.53:53", false },
     // No answer to the connection: curl gives up at its connection time-out.
-    { "FeedHostDropsEveryPacket", "https://10.77.0.2/updates.json", "tcp 10.77.0.2:443" },
+    { "FeedHostDropsEveryPacket", "https://10.77.0.2/updates.json", "tcp 10.77.0.2:443", false },
+    // The same, but the host unloads the module only after the check's
+    // threads have ended, so that the module's finalisers run at once, after
+    // everything those threads did.
+    { "UnloadedAfterTheCheckEnds", "https://10.77.0.2/updates.json", "tcp 10.77.0.2:443", true },
 };
 
 void PrintTo (const NetworkCase& c, std::ostream* os)
@@ -184,6 +192,24 @@ std::set<juce::String> threadIds()
     return ids;
 }
 
+// The ids of this process's threads whose names begin with the given text.
+std::set<juce::String> threadIdsNamed (const juce::String& start)
+{
+    std::set<juce::String> ids;
+
+    for (const auto& id : threadIds())
+        if (juce::File ("/proc/self/task/" + id + "/comm").loadFileAsString().startsWith (start))
+            ids.insert (id);
+
+    return ids;
+}
+
+bool anyThreadLeft (const std::set<juce::String>& ids)
+{
+    const auto now = threadIds();
+    return std::any_of (ids.begin(), ids.end(), [&] (const auto& id) { return now.count (id) != 0; });
+}
+
 int elapsedMs (std::chrono::steady_clock::time_point since)
 {
     return static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - since).count());
@@ -226,6 +252,7 @@ TEST_P (BrokenNetwork, ClosingDeletingAndUnloadingNeverWaitForIt)
                                        "HALVERN_UPDATE_FEED=" + juce::String (c.feed),
                                        "HALVERN_UPDATE_DIR=" + updates.getFullPathName(),
                                        juce::String (sessionVariable) + "=" + c.waitsOn,
+                                       juce::String (unloadLaterVariable) + "=" + (c.unloadsOnceTheCheckHasEnded ? "1" : ""),
                                        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                                        "--gtest_filter=BrokenNetworkSession.*" },
                                      120000);
@@ -268,7 +295,28 @@ TEST (BrokenNetworkSession, ClosesDeletesAndUnloadsWhileTheCheckIsStuck)
 
     // Each well under the 8 to 10 s that the network holds the check here.
     const int closeMs = timedOnMessageThread ([&] { editor.reset(); });
+    const auto threadsBeforeDeleting = threadIds();
+    const auto checkThreads = threadIdsNamed ("Halvern update");
     const int deleteMs = timedOnMessageThread ([&] { plugin.reset(); });
+
+    const auto* later = std::getenv (unloadLaterVariable);
+    const bool unloadsLater = later != nullptr && *later != 0;
+
+    if (unloadsLater)
+    {
+        // The check's threads and the one the deleting started for it.
+        auto ending = checkThreads;
+
+        for (const auto& id : threadIds())
+            if (threadsBeforeDeleting.count (id) == 0)
+                ending.insert (id);
+
+        const auto deleted = std::chrono::steady_clock::now();
+        while (anyThreadLeft (ending) && elapsedMs (deleted) < 60000)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        ASSERT_FALSE (anyThreadLeft (ending)) << "the stuck check never ended";
+    }
+
     // The host unloads the modules it loaded at its own shutdown.
     const int unloadMs = timedOnMessageThread ([] { juce::DeletedAtShutdown::deleteAll(); });
 
@@ -276,7 +324,10 @@ TEST (BrokenNetworkSession, ClosesDeletesAndUnloadsWhileTheCheckIsStuck)
               << " ms, unloading the module: " << unloadMs << " ms" << std::endl;
     EXPECT_LT (closeMs, 500);
     EXPECT_LT (deleteMs, 1000);
-    EXPECT_LT (unloadMs, 1000);
+    // Once the check has ended, the unloading has nothing to wait for, and
+    // runs the module's finalisers at once, which take their own time.
+    if (! unloadsLater)
+        EXPECT_LT (unloadMs, 1000);
 
     // The check ends by itself, and every thread the plug-in started with it;
     // the host then exits cleanly (checked by the test that runs this one).
