@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,34 @@ inline juce::MemoryBlock wrapperTree (int claimedProperties, int claimedChildren
         tree.writeCompressedInt (level < levels ? 1 : 0);
     }
     return tree.getMemoryBlock();
+}
+
+// The wrapper's tree holding one property whose name and value are the bytes
+// given, unchecked: the name's bytes before its 0 byte, the value in var's
+// stream form (a byte count, a type marker, the payload).
+inline juce::MemoryBlock wrapperTreeWithProperty (const juce::MemoryBlock& nameBytes, const juce::MemoryBlock& valueBytes)
+{
+    juce::MemoryOutputStream tree;
+    tree.writeString ("JUCEPrivateData");
+    tree.writeCompressedInt (1);
+    tree << nameBytes;
+    tree.writeByte (0);
+    tree << valueBytes;
+    tree.writeCompressedInt (0);
+    return tree.getMemoryBlock();
+}
+
+inline juce::MemoryBlock bytesOf (std::initializer_list<juce::uint8> bytes)
+{
+    return juce::MemoryBlock (bytes.begin(), bytes.size());
+}
+
+// A value as var writes it to a stream.
+inline juce::MemoryBlock streamFormOf (const juce::var& value)
+{
+    juce::MemoryOutputStream out;
+    value.writeToStream (out);
+    return out.getMemoryBlock();
 }
 
 // How deep the elements under root nest, the root being level 1; found

@@ -8,7 +8,8 @@
 // and the saved state byte for byte as they were; after an accepted one, every
 // value must be a number, two saves must give the same bytes, and that state
 // must bring every value and the program index back in a fresh processor.
-// A block tree the split lets through must be as small as the wrapper's own.
+// A block tree the split lets through must be as small as the wrapper's own,
+// its names valid UTF-8 and its values only bools, ints, int64s or doubles.
 // The nesting scan must never pass a text the framework's reader nests deeper
 // than the bound, and what it refuses must change nothing.
 //
@@ -96,6 +97,75 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
 {
     std::fprintf (stderr, "STATE FAULT: %s\n", what);
     std::abort();
+}
+
+// Well-formed UTF-8, found by decoding each sequence and judging the code
+// point it gives: the shortest form, no surrogate, at most U+10FFFF.
+bool isWellFormedUtf8 (const juce::uint8* bytes, size_t size)
+{
+    static constexpr juce::uint32 smallestOfLength[] = { 0, 0x80, 0x800, 0x10000 };
+    size_t i = 0;
+    while (i < size)
+    {
+        const auto lead = bytes[i];
+        int extra = 0;
+        juce::uint32 codePoint = lead;
+        if (lead >= 0x80)
+        {
+            if ((lead & 0xe0) == 0xc0)
+                extra = 1;
+            else if ((lead & 0xf0) == 0xe0)
+                extra = 2;
+            else if ((lead & 0xf8) == 0xf0)
+                extra = 3;
+            else
+                return false;
+            codePoint = lead & (0x3fu >> extra);
+        }
+        if (size - i <= (size_t) extra)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+        if (codePoint < smallestOfLength[extra] || (codePoint >= 0xd800 && codePoint <= 0xdfff) || codePoint > 0x10ffff)
+            return false;
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
+// Every name in an accepted block tree (its type and property names), as
+// JUCE's own stream reader finds them there: the bytes before each 0 byte.
+bool namesAreWellFormed (const char* block, size_t size)
+{
+    juce::MemoryInputStream in (block, size, false);
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (block);
+    auto nameIsWellFormed = [&] {
+        const auto start = (size_t) in.getPosition();
+        in.readString();
+        const auto stop = (size_t) in.getPosition();
+        return stop > start + 1 && bytes[stop - 1] == 0 && isWellFormedUtf8 (bytes + start, stop - 1 - start);
+    };
+
+    if (! nameIsWellFormed())
+        return false;
+    const int numProperties = in.readCompressedInt();
+    for (int i = 0; i < juce::jmin (numProperties, juce::vst3_state_detail::maxPrivateDataProperties); ++i)
+    {
+        if (! nameIsWellFormed())
+            return false;
+        juce::var::readFromStream (in);
+    }
+    return true;
+}
+
+bool isPlainValue (const juce::var& value)
+{
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble();
 }
 
 enum class Verdict
@@ -230,6 +300,36 @@ void writeSeeds (const juce::File& folder)
     writeSeed (folder, "wrapper-block-nested", withWrapperBlock (edited, wrapperTree (1, 0, 40)));
     writeSeed (folder, "wrapper-block-claims-properties", withWrapperBlock (edited, wrapperTree (0x7fffffff, 0)));
     writeSeed (folder, "wrapper-block-claims-children", withWrapperBlock (edited, wrapperTree (1, 0x7fffffff)));
+
+    // A block property of each kind var writes, so that mutations reach the
+    // reader's text, binary and array paths; and names that are not UTF-8.
+    using stateblobs::wrapperTreeWithProperty, stateblobs::streamFormOf, stateblobs::bytesOf;
+    const auto bypass = bytesOf ({ 'B', 'y', 'p', 'a', 's', 's' });
+    juce::var array;
+    array.append (true);
+    array.append ("text");
+    const std::pair<const char*, juce::var> kinds[] = {
+        { "wrapper-value-true", true },
+        { "wrapper-value-false", false },
+        { "wrapper-value-int", 1 },
+        { "wrapper-value-int64", (juce::int64) 1 << 40 },
+        { "wrapper-value-double", 0.5 },
+        { "wrapper-value-string", "true" },
+        { "wrapper-value-binary", bytesOf ({ 1, 0, 0, 0 }) },
+        { "wrapper-value-array", array },
+        { "wrapper-value-void", juce::var() },
+        { "wrapper-value-undefined", juce::var::undefined() },
+    };
+    for (const auto& [name, value] : kinds)
+        writeSeed (folder, name, withWrapperBlock (edited, wrapperTreeWithProperty (bypass, streamFormOf (value))));
+    writeSeed (folder, "wrapper-value-string-not-utf8",
+               withWrapperBlock (edited, wrapperTreeWithProperty (bypass, bytesOf ({ 1, 5, 5, 0xca, 0x73, 0xec, 0xff }))));
+    writeSeed (folder, "wrapper-name-overlong",
+               withWrapperBlock (edited, wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 0xc1, 0xb3, 's' }),
+                                                                  streamFormOf (true))));
+    writeSeed (folder, "wrapper-name-multibyte",
+               withWrapperBlock (edited, wrapperTreeWithProperty (bytesOf ({ 0xc3, 0xa9, 0xe2, 0x82, 0xac, 0xf0, 0x9d, 0x84, 0x9e }),
+                                                                  streamFormOf (true))));
 }
 } // namespace
 
@@ -265,6 +365,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t wholeSiz
         if (! tree.isValid() || tree.getNumChildren() > 0
             || tree.getNumProperties() > juce::vst3_state_detail::maxPrivateDataProperties)
             fault ("the wrapper's split passed a block tree unlike its own");
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            if (! isPlainValue (tree.getProperty (tree.getPropertyName (i))))
+                fault ("the wrapper's split passed a block value that is not a bool or a number");
+        if (! namesAreWellFormed (parts.privateData, parts.privateDataSize))
+            fault ("the wrapper's split passed a block name that is not valid UTF-8");
     }
     const auto size = parts.pluginStateSize;
 

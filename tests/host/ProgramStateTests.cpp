@@ -402,6 +402,29 @@ const DamagedState damagedStates[] = {
     { "BlockTreeFiftyThousandLevels", [] { return withBlock (stateblobs::wrapperTree (1, 0, 50000)); } },
     { "BlockTreeClaimsTwoToThe31Properties", [] { return withBlock (stateblobs::wrapperTree (0x7fffffff, 0)); } },
     { "BlockTreeClaimsTwoToThe31Children", [] { return withBlock (stateblobs::wrapperTree (1, 0x7fffffff)); } },
+    // The wrapper writes only a bool there. Text that is not UTF-8 made the
+    // framework build a string with no end inside the block and read past it;
+    // a name spelt with an overlong 's' reads as "Bypass"; text "true" would
+    // switch the bypass on.
+    { "BlockBypassIsTextNotUtf8", [] {
+          using namespace stateblobs;
+          return withBlock (wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 's', 's' }),
+                                                     bytesOf ({ 1, 5, 5, 0xca, 0x73, 0xec, 0xff })));
+      } },
+    { "BlockPropertyNameNotUtf8", [] {
+          using namespace stateblobs;
+          return withBlock (wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 0xc1, 0xb3, 's' }),
+                                                     streamFormOf (true)));
+      } },
+    { "BlockBypassIsBinary", [] {
+          using namespace stateblobs;
+          return withBlock (wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 's', 's' }),
+                                                     streamFormOf (bytesOf ({ 1, 0, 0, 0 }))));
+      } },
+    { "BlockBypassIsText", [] {
+          using namespace stateblobs;
+          return withBlock (wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 's', 's' }), streamFormOf ("true")));
+      } },
     // Just over the text the effect reads, in pieces the framework's XML reader appends one by one.
     { "AttributeOfEntitiesOverTheBound",
       [] { return stateblobs::withEntitiesToLength (blobOf (stateWithSaturation ("40")), largestStateText + 1); } },
