@@ -82,59 +82,86 @@ set_target_properties(tt_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# JUCE's VST3 wrapper with our patch (the patch file says what it mends and
-# why): the plug-in client module is copied into the build folder and patched
-# there, again whenever the patch or the framework's wrapper changes, and the
-# VST3 format's interface target compiles the copy in place of the original.
-set(TT_VST3_WRAPPER_PATCH "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-vst3-wrapper.patch")
-function(tt_patch_vst3_wrapper)
-    set(format_target juce_audio_plugin_client_VST3)
+# JUCE's plug-in client module with our patches (each patch file says what it
+# mends and why): the module is copied into the build folder and patched there,
+# again whenever a patch or a framework file it changes does, and the VST3 and
+# standalone formats' interface targets compile the copy in place of the original.
+function(tt_patch_plugin_client)
+    # Each patch, in the order applied, and the framework file it changes.
+    set(patches
+        "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-vst3-wrapper.patch" VST3/juce_VST3_Wrapper.cpp
+        "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-standalone-shell.patch" Standalone/juce_StandaloneFilterWindow.h)
+    set(formats VST3 Standalone)
+
     get_target_property(modules juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    get_target_property(sources ${format_target} INTERFACE_SOURCES)
     set(original "${modules}/juce_audio_plugin_client")
-    set(wrapper_source "${original}/juce_audio_plugin_client_VST3.cpp")
-    if(NOT wrapper_source IN_LIST sources)
-        message(FATAL_ERROR "JUCE's ${format_target} no longer compiles ${wrapper_source} "
-                            "(it has: ${sources}); ${TT_VST3_WRAPPER_PATCH} was made for JUCE 7.0.5's")
-    endif()
+    foreach(format IN LISTS formats)
+        get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+        set(format_source "${original}/juce_audio_plugin_client_${format}.cpp")
+        if(NOT format_source IN_LIST sources)
+            message(FATAL_ERROR "JUCE's juce_audio_plugin_client_${format} no longer compiles ${format_source} "
+                                "(it has: ${sources}); the patches in platform/ were made for JUCE 7.0.5's")
+        endif()
+    endforeach()
 
     set(copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${TT_VST3_WRAPPER_PATCH}" "${original}/VST3/juce_VST3_Wrapper.cpp")
-    file(SHA256 "${TT_VST3_WRAPPER_PATCH}" patch_hash)
-    file(SHA256 "${original}/VST3/juce_VST3_Wrapper.cpp" wrapper_hash)
     set(stamp "${copy}.applied")
+    set(wanted "${JUCE_VERSION}")
+    set(remaining ${patches})
+    while(remaining)
+        list(POP_FRONT remaining patch changed)
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     "${patch}" "${original}/${changed}")
+        file(SHA256 "${patch}" patch_hash)
+        file(SHA256 "${original}/${changed}" changed_hash)
+        string(APPEND wanted " ${patch_hash} ${changed_hash}")
+    endwhile()
     set(applied "")
     if(EXISTS "${stamp}")
         file(READ "${stamp}" applied)
     endif()
 
-    if(NOT applied STREQUAL "${JUCE_VERSION} ${patch_hash} ${wrapper_hash}"
-       OR NOT EXISTS "${copy}/juce_audio_plugin_client_VST3.cpp")
+    set(complete TRUE)
+    foreach(format IN LISTS formats)
+        if(NOT EXISTS "${copy}/juce_audio_plugin_client_${format}.cpp")
+            set(complete FALSE)
+        endif()
+    endforeach()
+
+    if(NOT applied STREQUAL wanted OR NOT complete)
         find_program(TT_PATCH_PROGRAM patch)
         if(NOT TT_PATCH_PROGRAM)
-            message(FATAL_ERROR "'patch' is needed to patch JUCE's VST3 wrapper (tools/install-deps.sh installs it)")
+            message(FATAL_ERROR "'patch' is needed to patch JUCE's plug-in client (tools/install-deps.sh installs it)")
         endif()
         file(REMOVE_RECURSE "${copy}" "${stamp}")
         file(COPY "${original}" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched")
-        execute_process(
-            COMMAND "${TT_PATCH_PROGRAM}" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch
-                    -d "${copy}" -i "${TT_VST3_WRAPPER_PATCH}"
-            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "${TT_VST3_WRAPPER_PATCH} does not apply to ${original} "
-                                "(it was made for JUCE 7.0.5's VST3 wrapper):\n${output}")
-        endif()
-        file(WRITE "${stamp}" "${JUCE_VERSION} ${patch_hash} ${wrapper_hash}")
+        set(remaining ${patches})
+        while(remaining)
+            list(POP_FRONT remaining patch changed)
+            execute_process(
+                COMMAND "${TT_PATCH_PROGRAM}" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch
+                        -d "${copy}" -i "${patch}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "${patch} does not apply to ${original} "
+                                    "(it was made for JUCE 7.0.5's ${changed}):\n${output}")
+            endif()
+        endwhile()
+        file(WRITE "${stamp}" "${wanted}")
     endif()
 
-    list(TRANSFORM sources REPLACE "^${wrapper_source}$" "${copy}/juce_audio_plugin_client_VST3.cpp")
-    set_property(TARGET ${format_target} PROPERTY INTERFACE_SOURCES "${sources}")
+    foreach(format IN LISTS formats)
+        set(format_target juce_audio_plugin_client_${format})
+        get_target_property(sources ${format_target} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${original}/juce_audio_plugin_client_${format}.cpp$"
+                                       "${copy}/juce_audio_plugin_client_${format}.cpp")
+        set_property(TARGET ${format_target} PROPERTY INTERFACE_SOURCES "${sources}")
+    endforeach()
     # The fuzzer reads states through the wrapper's own split.
     set(TT_VST3_WRAPPER_DIR "${copy}/VST3" PARENT_SCOPE)
-    # The wrapper also names its module by path (<juce_audio_plugin_client/...>):
-    # the VST3 target must find the copy there first, or it reads both copies'
+    # The wrappers also name their module by path (<juce_audio_plugin_client/...>):
+    # their targets must find the copy there first, or they read both copies'
     # headers (GCC takes two identical headers for one; clang does not).
     set(TT_PATCHED_MODULES_DIR "${CMAKE_BINARY_DIR}/juce-patched" PARENT_SCOPE)
 endfunction()
-tt_patch_vst3_wrapper()
+tt_patch_plugin_client()

@@ -24,9 +24,9 @@ std::unique_ptr<juce::AudioParameterFloat> percent (const char* id, const char* 
 } // namespace
 
 KitTestProcessor::KitTestProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : BareProcessor (BusesProperties()
+                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/HxEditorBase.h"
+#include "tests/common/BareProcessor.h"
 #include "tests/common/ComponentTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,7 +9,7 @@
 #include <memory>
 
 // A processor with no audio work: it only gives a kit editor something to attach to.
-class KitTestProcessor : public juce::AudioProcessor
+class KitTestProcessor : public BareProcessor
 {
 public:
     KitTestProcessor();
@@ -18,18 +19,6 @@ public:
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A processor with a control of each kind the kit's widgets bind to, ranged and
