@@ -293,7 +293,10 @@ TEST (BrokenNetworkSession, ClosesDeletesAndUnloadsWhileTheCheckIsStuck)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     ASSERT_TRUE (socketWaitsOn (waitsOn)) << "the check never reached the network";
 
-    // Each well under the 8 to 10 s that the network holds the check here.
+    // Waiting for the network would hold each of these for the 8 to 10 s that
+    // it holds the check here; their own work takes a fraction of a second,
+    // a few times that on a busy machine under a sanitizer.
+    constexpr int neverTheNetworkMs = 3000;
     const int closeMs = timedOnMessageThread ([&] { editor.reset(); });
     const auto threadsBeforeDeleting = threadIds();
     const auto checkThreads = threadIdsNamed ("Halvern update");
@@ -322,12 +325,14 @@ TEST (BrokenNetworkSession, ClosesDeletesAndUnloadsWhileTheCheckIsStuck)
 
     std::cout << "closing the editor: " << closeMs << " ms, deleting the instance: " << deleteMs
               << " ms, unloading the module: " << unloadMs << " ms" << std::endl;
-    EXPECT_LT (closeMs, 500);
-    EXPECT_LT (deleteMs, 1000);
+    EXPECT_LT (closeMs, neverTheNetworkMs);
+    EXPECT_LT (deleteMs, neverTheNetworkMs);
     // Once the check has ended, the unloading has nothing to wait for, and
     // runs the module's finalisers at once, which take their own time.
     if (! unloadsLater)
-        EXPECT_LT (unloadMs, 1000);
+    {
+        EXPECT_LT (unloadMs, neverTheNetworkMs);
+    }
 
     // The check ends by itself, and every thread the plug-in started with it;
     // the host then exits cleanly (checked by the test that runs this one).

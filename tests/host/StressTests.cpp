@@ -17,6 +17,15 @@ using namespace hosttest;
 
 namespace
 {
+// How far each of the three threads has come, read while they run.
+struct Progress
+{
+    std::atomic<long> blocks { 0 }, moves { 0 }, saves { 0 }, choices { 0 };
+
+    // As much as the test needs to call the threads overlapped.
+    bool enough() const { return blocks.load() > 100 && moves.load() > 100 && saves.load() > 0 && choices.load() > 0; }
+};
+
 // A few seconds by default; the sanitizer runs ask for longer.
 double stressSeconds()
 {
@@ -41,7 +50,7 @@ struct AudioReport
     int longestSilence = 0; // samples of exactly-zero output in a row
 };
 
-AudioReport playNoiseUntil (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop)
+AudioReport playNoiseUntil (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop, Progress& progress)
 {
     // Host block sizes vary between callbacks; none exceeds the prepared size.
     const int blockSizes[] = { maxBlockSize, 64, 1, 200, 17, 128 };
@@ -78,12 +87,13 @@ AudioReport playNoiseUntil (juce::AudioPluginInstance& plugin, const std::atomic
         silence = allZero ? silence + n : 0;
         report.longestSilence = juce::jmax (report.longestSilence, silence);
         ++report.blocks;
+        ++progress.blocks;
     }
     return report;
 }
 
 // Host automation: any parameter, any value, in the host's own thread.
-long automateUntil (const juce::Array<juce::AudioProcessorParameter*>& parameters, const std::atomic<bool>& stop)
+long automateUntil (const juce::Array<juce::AudioProcessorParameter*>& parameters, const std::atomic<bool>& stop, Progress& progress)
 {
     std::mt19937 rng (7);
     std::uniform_int_distribution<int> pick (0, parameters.size() - 1);
@@ -103,6 +113,7 @@ long automateUntil (const juce::Array<juce::AudioProcessorParameter*>& parameter
             parameter->setValue (value (rng));
         }
         ++moves;
+        ++progress.moves;
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
     return moves;
@@ -116,7 +127,7 @@ struct ProgramReport
 };
 
 // Saves, restores of earlier saves, and program choices, as a user working a session makes them.
-ProgramReport workProgramsUntil (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop)
+ProgramReport workProgramsUntil (juce::AudioPluginInstance& plugin, const std::atomic<bool>& stop, Progress& progress)
 {
     std::mt19937 rng (11);
     const int numPrograms = juce::jmax (1, plugin.getNumPrograms());
@@ -136,6 +147,7 @@ ProgramReport workProgramsUntil (juce::AudioPluginInstance& plugin, const std::a
                 else
                     saved[rng() % saved.size()] = std::move (state);
                 ++report.saves;
+                ++progress.saves;
                 break;
             }
             case 1:
@@ -151,6 +163,7 @@ ProgramReport workProgramsUntil (juce::AudioPluginInstance& plugin, const std::a
                 const int index = (int) (rng() % (unsigned) numPrograms);
                 onMessageThread ([&] { plugin.setCurrentProgram (index); });
                 ++report.choices;
+                ++progress.choices;
                 break;
             }
         }
@@ -189,11 +202,18 @@ TEST_F (PluginStress, AudioAutomationAndProgramsAtOnceKeepTheOutputFiniteAndAliv
     long moves = 0;
     ProgramReport programs;
 
-    std::thread audioThread ([&] { audio = playNoiseUntil (*plugin, stop); });
-    std::thread automationThread ([&] { moves = automateUntil (parameters, stop); });
-    std::thread programThread ([&] { programs = workProgramsUntil (*plugin, stop); });
+    Progress progress;
 
+    std::thread audioThread ([&] { audio = playNoiseUntil (*plugin, stop, progress); });
+    std::thread automationThread ([&] { moves = automateUntil (parameters, stop, progress); });
+    std::thread programThread ([&] { programs = workProgramsUntil (*plugin, stop, progress); });
+
+    // The set time, and on a busy machine as long again as the threads need
+    // to overlap as much as asked below (up to a generous limit).
     std::this_thread::sleep_for (std::chrono::duration<double> (stressSeconds()));
+    const auto overtime = std::chrono::steady_clock::now();
+    while (! progress.enough() && std::chrono::steady_clock::now() - overtime < std::chrono::seconds (180))
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
     stop = true;
     audioThread.join();
     automationThread.join();
