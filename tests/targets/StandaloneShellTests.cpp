@@ -187,27 +187,41 @@ float inputSample (int channel, int index)
     return 0.25f * (float) (channel + 1) + 0.0001f * (float) index;
 }
 
-// The device restarted with these active channels; the effect, stereo until
-// then, should play the counts it is then prepared with.
+// The device, playing `fromChannels` in and out (2, as set up, or 1: a mono
+// device, or JACK with one port connected), restarted with these active
+// channels; the effect should then play the counts it is prepared with.
 struct DeviceCase
 {
     const char* name;
-    int numIns, numOuts, effectChannels;
+    int fromChannels, numIns, numOuts, effectChannels;
 };
 
 std::ostream& operator<< (std::ostream& out, const DeviceCase& c)
 {
-    return out << c.name << " (" << c.numIns << " in, " << c.numOuts << " out)";
+    return out << c.name << " (from " << c.fromChannels << ", then " << c.numIns << " in, " << c.numOuts << " out)";
 }
 
 const DeviceCase deviceCases[] = {
-    // Counts the effect cannot take: it goes on in stereo.
-    { "NothingConnected", 0, 0, 2 },
-    { "NoOutputs", 2, 0, 2 },
-    { "OneOutput", 2, 1, 2 },
-    { "OneInputNoOutputs", 1, 0, 2 },
+    // Counts the effect cannot take, with fewer than two outputs: it goes on
+    // in the layout it had.
+    { "NothingConnected", 2, 0, 0, 2 },
+    { "NoOutputs", 2, 2, 0, 2 },
+    { "OneOutput", 2, 2, 1, 2 },
+    { "OneInputNoOutputs", 2, 1, 0, 2 },
+    { "NothingConnectedAfterMono", 1, 0, 0, 1 },
+    { "NoOutputsAfterMono", 1, 2, 0, 1 },
+    { "OneOutputAfterMono", 1, 2, 1, 1 },
     // Counts it takes are played as they are.
-    { "Mono", 1, 1, 1 },
+    { "Mono", 2, 1, 1, 1 },
+    { "StereoAfterMono", 1, 2, 2, 2 },
+    { "OneInTwoOutAfterMono", 1, 1, 2, 2 },
+    // Two outputs or more: its first two channels are played in stereo, the
+    // rest are silent, whatever it played before.
+    { "FourChannels", 2, 4, 4, 2 },
+    { "FourChannelsAfterMono", 1, 4, 4, 2 },
+    { "TwoInThreeOutAfterMono", 1, 2, 3, 2 },
+    { "ThreeInTwoOutAfterMono", 1, 3, 2, 2 },
+    { "NoInputsThreeOutAfterMono", 1, 0, 3, 2 },
 };
 
 class ShellFixture : public ::testing::Test
@@ -242,8 +256,10 @@ protected:
     }
 
     // Plays one block with these counts and checks what comes out of the
-    // device, the effect playing `effectChannels` in and out.
-    void playAndCheck (int numIns, int numOuts, int numSamples, int effectChannels)
+    // device, the effect playing `effectChannels` in and out. JUCE's player
+    // feeds the one input of a device that started with one to every input of
+    // the effect (`oneInputToAll`).
+    void playAndCheck (int numIns, int numOuts, int numSamples, int effectChannels, bool oneInputToAll = false)
     {
         juce::AudioBuffer<float> inputs (numIns, numSamples), outputs (numOuts, numSamples);
         for (int ch = 0; ch < numIns; ++ch)
@@ -269,10 +285,11 @@ protected:
         {
             // An output the effect plays carries its input, or silence where the
             // device handed over no such input; the others are zeroed.
-            const bool heard = ch < effectChannels && ch < numIns;
+            const int input = oneInputToAll ? 0 : ch;
+            const bool heard = ch < effectChannels && input < numIns;
             for (int i = 0; i < numSamples; ++i)
             {
-                const float expected = heard ? inputSample (ch, i) : 0.0f;
+                const float expected = heard ? inputSample (input, i) : 0.0f;
                 ASSERT_EQ (outputs.getSample (ch, i), expected) << "output " << ch + 1 << ", sample " << i;
             }
         }
@@ -299,17 +316,24 @@ class StandaloneShellRestart : public ShellFixture, public ::testing::WithParamI
 TEST_P (StandaloneShellRestart, PreparesTheEffectWithALayoutItTakesAndPlaysTheDevicesChannels)
 {
     const auto& c = GetParam();
+    auto& effect = dynamic_cast<PassThroughProcessor&> (*holder->processor);
+
+    if (c.fromChannels != 2)
+    {
+        device->reconnect (c.fromChannels, c.fromChannels);
+        ASSERT_EQ (effect.preparedOuts, c.fromChannels);
+    }
+
     device->reconnect (c.numIns, c.numOuts);
     ASSERT_TRUE (device->isPlaying());
 
     // JUCE's player, left to itself, would ask for the device's counts and
     // assert when the effect refuses them.
-    auto& effect = dynamic_cast<PassThroughProcessor&> (*holder->processor);
     EXPECT_TRUE (effect.preparedSupported);
     EXPECT_EQ (effect.preparedIns, c.effectChannels);
     EXPECT_EQ (effect.preparedOuts, c.effectChannels);
 
-    playAndCheck (c.numIns, c.numOuts, deviceBlockSize, c.effectChannels);
+    playAndCheck (c.numIns, c.numOuts, deviceBlockSize, c.effectChannels, c.numIns == 1);
     // The player hands the effect the channels it was prepared with.
     EXPECT_EQ (effect.lastBlockChannels, c.effectChannels);
 }
