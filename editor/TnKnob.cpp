@@ -3,6 +3,8 @@
 #include "editor/TnColours.h"
 #include "kit/SliderGesture.h"
 
+#include <cmath>
+
 namespace tnui
 {
 void TnKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -91,13 +93,25 @@ public:
 
     void setValue (double newValue) override
     {
+        // No number is no position: the slider would clamp it to an end.
+        if (! std::isfinite (newValue))
+            return;
+
         const juce::Slider::ScopedDragNotification drag (slider);
         const juce::ScopedValueSetter<bool> user (slider.handlingUserInput, true);
         slider.setValue (newValue, juce::sendNotificationSync);
     }
 
     juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (getCurrentValue()); }
-    void setValueAsString (const juce::String& newValue) override { setValue (slider.getValueFromText (newValue)); }
+    void setValueAsString (const juce::String& newValue) override
+    {
+        if (slider.choiceNames.isEmpty())
+            return setValue (slider.getValueFromText (newValue));
+
+        // The parameter would read a text that names no choice as the first one.
+        if (const auto index = slider.choiceNames.indexOf (newValue.trim(), true); index >= 0)
+            setValue ((double) index);
+    }
 
     AccessibleValueRange getRange() const override
     {
@@ -144,6 +158,9 @@ TnKnob::TnKnob (juce::RangedAudioParameter& parameterToControl, juce::Colour cap
         slider.setLookAndFeel (&knobLookAndFeel);
 
     attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider, nullptr);
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        slider.setChoiceNames (choice->choices);
 }
 
 TnKnob::~TnKnob()

@@ -24,6 +24,11 @@ class TnKnobSlider : public juce::Slider
 public:
     bool isChangingForUser() const noexcept { return handlingUserInput; }
 
+    // A knob over named choices, its values their indices: a text from the
+    // accessibility interface is then a pick only when it names one, letter
+    // case and surrounding spaces aside.
+    void setChoiceNames (const juce::StringArray& names) { choiceNames = names; }
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
@@ -36,6 +41,7 @@ private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     bool handlingUserInput = false;
+    juce::StringArray choiceNames;
 };
 
 // A rotary knob bound to one parameter; a drag is one change gesture.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -317,6 +319,127 @@ TEST (TarnelEditor, AScreenReadersPickOfTheSourceAppliesItsSuggestionOnce)
 
         editor->removeFromDesktop();
     }
+}
+
+// What a screen reader hands the source knob picks a source only when it names
+// one, letter case and surrounding spaces aside, or is a number; a text that
+// names none, or a value that is no number, changes nothing at all. A number
+// outside the range is clamped, as the slider always has.
+TEST (TarnelEditor, AScreenReaderChangesTheSourceOnlyWithANameOrANumber)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the accessibility handler needs a window";
+
+    using Value = juce::AccessibilityValueInterface;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Value&)> set;
+        int pickedSource; // -1: nothing changes
+    };
+
+    const auto text = [] (juce::String t) { return [t] (Value& v) { v.setValueAsString (t); }; };
+    const auto value = [] (double x) { return [x] (Value& v) { v.setValue (x); }; };
+    const char notUtf8[] = "\xff\xfe\xc3\x28V\xc0\x80";
+
+    const Case cases[] = {
+        { "an empty text", text (""), -1 },
+        { "a text that names nothing", text ("abc"), -1 },
+        { "a number as text", text (" 4 "), -1 },
+        { "a text that is not UTF-8", text (juce::String (juce::CharPointer_UTF8 (notUtf8))), -1 },
+        { "a megabyte of text", text (juce::String::repeatedString ("VOCALS", (1 << 20) / 6)), -1 },
+        { "NaN", value (std::numeric_limits<double>::quiet_NaN()), -1 },
+        { "infinity", value (std::numeric_limits<double>::infinity()), -1 },
+        { "a name in lower case", text ("vocals"), 4 },
+        { "a name between spaces", text (" VOCALS "), 4 },
+        { "a number past the end", value (99.0), 6 },
+    };
+
+    const Events picked { "source", "tube", "saturation", "air", "fatter", "hype", "mix" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The user's own settings, on a source other than INPUT.
+        TarnelTubeProcessor processor;
+        setPlain (processor, "source", 1.0f);
+        setPlain (processor, "saturation", 60.0f);
+        setPlain (processor, "mix", 70.0f);
+        auto editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+
+        auto& panel = editor->sourcePanel;
+        panel.mouseUp (mouseEventAt (panel, 10, 100)); // opens: the knob shows
+        auto* handler = panel.knob.slider.getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        auto* valueInterface = handler->getValueInterface();
+        ASSERT_NE (valueInterface, nullptr);
+
+        std::vector<float> before;
+        for (auto* parameter : processor.getParameters())
+            before.push_back (parameter->getValue());
+
+        HostLog log (processor);
+        c.set (*valueInterface);
+
+        if (c.pickedSource < 0)
+        {
+            EXPECT_EQ (log.events, Events {});
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_EQ (processor.getParameters()[(int) i]->getValue(), before[i])
+                    << processor.getParameters()[(int) i]->getName (64);
+            EXPECT_EQ (valueInterface->getCurrentValueAsString(), juce::String ("GUITAR"));
+        }
+        else
+        {
+            EXPECT_EQ (plainValue (processor, "source"), (float) c.pickedSource);
+            EXPECT_EQ (log.valueChanges(), picked);
+            EXPECT_NE (plainValue (processor, "mix"), 70.0f);
+        }
+
+        if (c.pickedSource == 4) // VOCALS SINGLE
+        {
+            EXPECT_EQ (plainValue (processor, "tube"), 1.0f);
+            EXPECT_EQ (plainValue (processor, "saturation"), 20.0f);
+            EXPECT_EQ (plainValue (processor, "air"), 35.0f);
+            EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
+            EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
+        }
+
+        editor->removeFromDesktop();
+    }
+}
+
+// The other knobs read a screen reader's text as a number, as they always
+// have; a value that is no number leaves them where they are.
+TEST (TarnelEditor, AScreenReaderSetsAKnobByNumberAndNeverByNaN)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "the accessibility handler needs a window";
+
+    TarnelTubeProcessor processor;
+    setPlain (processor, "saturation", 60.0f);
+    auto editor = openEditor (processor);
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+
+    auto* handler = editor->saturationKnob.slider.getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    auto* value = handler->getValueInterface();
+    ASSERT_NE (value, nullptr);
+
+    value->setValue (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
+
+    value->setValueAsString ("42");
+    EXPECT_EQ (plainValue (processor, "saturation"), 42.0f);
+
+    value->setValue (30.0);
+    EXPECT_EQ (plainValue (processor, "saturation"), 30.0f);
+
+    editor->removeFromDesktop();
 }
 
 class ScopedEnvironmentVariable
