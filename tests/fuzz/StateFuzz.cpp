@@ -9,7 +9,8 @@
 // value must be a number, two saves must give the same bytes, and that state
 // must bring every value and the program index back in a fresh processor.
 // A block tree the split lets through must be as small as the wrapper's own,
-// its names valid UTF-8 and its values only bools, ints, int64s or doubles.
+// end where the block does, have its names valid UTF-8 and its values only
+// bools, ints, int64s or doubles.
 // The nesting scan must never pass a text the framework's reader nests deeper
 // than the bound, and what it refuses must change nothing.
 //
@@ -300,6 +301,9 @@ void writeSeeds (const juce::File& folder)
     writeSeed (folder, "wrapper-block-nested", withWrapperBlock (edited, wrapperTree (1, 0, 40)));
     writeSeed (folder, "wrapper-block-claims-properties", withWrapperBlock (edited, wrapperTree (0x7fffffff, 0)));
     writeSeed (folder, "wrapper-block-claims-children", withWrapperBlock (edited, wrapperTree (1, 0x7fffffff)));
+    auto byteAfter = wrapperTree (1, 0);
+    byteAfter.append ("", 1);
+    writeSeed (folder, "wrapper-block-byte-after-tree", withWrapperBlock (edited, byteAfter));
 
     // A block property of each kind var writes, so that mutations reach the
     // reader's text, binary and array paths; and names that are not UTF-8.
@@ -361,10 +365,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t wholeSiz
         return 0;
     if (parts.privateDataSize > 0)
     {
-        const auto tree = juce::ValueTree::readFromData (parts.privateData, parts.privateDataSize);
+        juce::MemoryInputStream in (parts.privateData, parts.privateDataSize, false);
+        const auto tree = juce::ValueTree::readFromStream (in);
         if (! tree.isValid() || tree.getNumChildren() > 0
-            || tree.getNumProperties() > juce::vst3_state_detail::maxPrivateDataProperties)
+            || tree.getNumProperties() > juce::vst3_state_detail::maxPrivateDataProperties
+            || parts.privateDataSize > juce::vst3_state_detail::maxPrivateDataSize)
             fault ("the wrapper's split passed a block tree unlike its own");
+        if (! in.isExhausted())
+            fault ("the wrapper's split passed a block with bytes after its tree");
         for (int i = 0; i < tree.getNumProperties(); ++i)
             if (! isPlainValue (tree.getProperty (tree.getPropertyName (i))))
                 fault ("the wrapper's split passed a block value that is not a bool or a number");

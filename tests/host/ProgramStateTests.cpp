@@ -369,11 +369,25 @@ juce::MemoryBlock withBlockStating (juce::uint64 statedSize)
 // The longest XML text the effect reads from a state; a real one is about 540 bytes.
 constexpr int largestStateText = 64 * 1024;
 
-// What a damaged or hostile project may hold as the effect's own state.
+// The wrapper's tree with four int64 properties, as ValueTree writes it: well
+// formed, and larger than any tree the wrapper writes.
+juce::MemoryBlock wrapperTreeOfFourInt64s()
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    for (const char* name : { "Bypass", "Second", "Third", "Fourth" })
+        tree.setProperty (name, (juce::int64) 1 << 40, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// What a damaged or hostile project may hold as the effect's own state, and
+// the host's bypass switch after it (off before).
 struct DamagedState
 {
     const char* label;
     juce::MemoryBlock (*make)();
+    bool bypassedAfter = false;
 };
 
 void PrintTo (const DamagedState& d, std::ostream* os)
@@ -425,6 +439,18 @@ const DamagedState damagedStates[] = {
           using namespace stateblobs;
           return withBlock (wrapperTreeWithProperty (bytesOf ({ 'B', 'y', 'p', 'a', 's', 's' }), streamFormOf ("true")));
       } },
+    // The wrapper's tree is at most 64 bytes (its own is 29) and nothing follows it.
+    { "BlockHasAByteAfterItsTree", [] {
+          auto tree = stateblobs::wrapperTree (1, 0);
+          tree.append ("", 1);
+          return withBlock (tree);
+      } },
+    { "BlockOfFourInt64sIsOver64Bytes", [] { return withBlock (wrapperTreeOfFourInt64s()); } },
+    // The effect refuses its own part, but the wrapper's good block still
+    // restores the host's bypass, as the wrapper always has.
+    { "RefusedWithAGoodBlockSayingBypassOn",
+      [] { return stateblobs::withWrapperBlock (blobOf (stateWithSaturation ("nan")), stateblobs::wrapperTree (1, 0)); },
+      true },
     // Just over the text the effect reads, in pieces the framework's XML reader appends one by one.
     { "AttributeOfEntitiesOverTheBound",
       [] { return stateblobs::withEntitiesToLength (blobOf (stateWithSaturation ("40")), largestStateText + 1); } },
@@ -491,11 +517,13 @@ TEST_P (PluginDamagedState, IsRefusedAndTheEffectPlaysOn)
 
     expectSameValues (allOwnValues (*plugin), before);
     EXPECT_EQ (plugin->getCurrentProgram(), 5);
-    EXPECT_LT (bypass->getValue(), 0.5f);
+    EXPECT_EQ (bypass->getValue() >= 0.5f, GetParam().bypassedAfter);
 
+    // Bypassed, it plays its input through.
     const auto after = run (*plugin, input, 256);
     EXPECT_TRUE (allFinite (after));
-    EXPECT_NEAR (rms (after, 12000, 24000) / referenceLevel, 1.0f, 0.02f) << "the effect must sound as before";
+    const float expectedLevel = GetParam().bypassedAfter ? rms (input, 12000, 24000) : referenceLevel;
+    EXPECT_NEAR (rms (after, 12000, 24000) / expectedLevel, 1.0f, 0.02f) << "the effect must sound as before";
 }
 
 INSTANTIATE_TEST_SUITE_P (Host, PluginDamagedState, ::testing::ValuesIn (damagedStates),
