@@ -253,6 +253,26 @@ TEST (TarnelEditor, AutomatedSourceChangesLeaveTheSoundAlone)
     EXPECT_EQ (plainValue (processor, "tube"), 0.0f);
 }
 
+// Opens the source panel, so that its knob shows, and gives the knob's value
+// as the platform's accessibility interface (a screen reader) reaches it.
+juce::AccessibilityValueInterface* openSourceKnobsValueInterface (TarnelEditor& editor)
+{
+    auto& panel = editor.sourcePanel;
+    panel.mouseUp (mouseEventAt (panel, 10, 100));
+    auto* handler = panel.knob.slider.getAccessibilityHandler();
+    return handler != nullptr ? handler->getValueInterface() : nullptr;
+}
+
+// VOCALS, SINGLE's suggestion.
+void expectVocalsSuggestion (TarnelTubeProcessor& processor)
+{
+    EXPECT_EQ (plainValue (processor, "tube"), 1.0f);
+    EXPECT_EQ (plainValue (processor, "saturation"), 20.0f);
+    EXPECT_EQ (plainValue (processor, "air"), 35.0f);
+    EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
+    EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
+}
+
 // A screen reader sets the source knob through the platform's accessibility
 // interface, by value or by name: that is the user's own pick, with its
 // suggestion once. The host moving "source" under the same knob is none.
@@ -288,11 +308,7 @@ TEST (TarnelEditor, AScreenReadersPickOfTheSourceAppliesItsSuggestionOnce)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
 
-        auto& panel = editor->sourcePanel;
-        panel.mouseUp (mouseEventAt (panel, 10, 100)); // opens: the knob shows
-        auto* handler = panel.knob.slider.getAccessibilityHandler();
-        ASSERT_NE (handler, nullptr);
-        auto* value = handler->getValueInterface();
+        auto* value = openSourceKnobsValueInterface (*editor);
         ASSERT_NE (value, nullptr);
         EXPECT_EQ (value->getCurrentValueAsString(), "INPUT");
 
@@ -303,14 +319,8 @@ TEST (TarnelEditor, AScreenReadersPickOfTheSourceAppliesItsSuggestionOnce)
         EXPECT_EQ (value->getCurrentValueAsString(), "VOCALS");
         EXPECT_EQ (log.valueChanges(), c.expected);
 
-        if (c.expected == picked) // VOCALS SINGLE
-        {
-            EXPECT_EQ (plainValue (processor, "tube"), 1.0f);
-            EXPECT_EQ (plainValue (processor, "saturation"), 20.0f);
-            EXPECT_EQ (plainValue (processor, "air"), 35.0f);
-            EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
-            EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
-        }
+        if (c.expected == picked)
+            expectVocalsSuggestion (processor);
         else
         {
             EXPECT_EQ (plainValue (processor, "saturation"), 60.0f);
@@ -370,11 +380,7 @@ TEST (TarnelEditor, AScreenReaderChangesTheSourceOnlyWithANameOrANumber)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
 
-        auto& panel = editor->sourcePanel;
-        panel.mouseUp (mouseEventAt (panel, 10, 100)); // opens: the knob shows
-        auto* handler = panel.knob.slider.getAccessibilityHandler();
-        ASSERT_NE (handler, nullptr);
-        auto* valueInterface = handler->getValueInterface();
+        auto* valueInterface = openSourceKnobsValueInterface (*editor);
         ASSERT_NE (valueInterface, nullptr);
 
         std::vector<float> before;
@@ -399,14 +405,8 @@ TEST (TarnelEditor, AScreenReaderChangesTheSourceOnlyWithANameOrANumber)
             EXPECT_NE (plainValue (processor, "mix"), 70.0f);
         }
 
-        if (c.pickedSource == 4) // VOCALS SINGLE
-        {
-            EXPECT_EQ (plainValue (processor, "tube"), 1.0f);
-            EXPECT_EQ (plainValue (processor, "saturation"), 20.0f);
-            EXPECT_EQ (plainValue (processor, "air"), 35.0f);
-            EXPECT_EQ (plainValue (processor, "fatter"), 15.0f);
-            EXPECT_EQ (plainValue (processor, "mix"), 100.0f);
-        }
+        if (c.pickedSource == 4)
+            expectVocalsSuggestion (processor);
 
         editor->removeFromDesktop();
     }
