@@ -82,32 +82,31 @@ set_target_properties(tt_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# JUCE's plug-in client module with our patches (each patch file says what it
-# mends and why): the module is copied into the build folder and patched there,
-# again whenever a patch or a framework file it changes does, and the VST3 and
-# standalone formats' interface targets compile the copy in place of the original.
-function(tt_patch_plugin_client)
-    # Each patch, in the order applied, and the framework file it changes.
-    set(patches
-        "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-vst3-wrapper.patch" VST3/juce_VST3_Wrapper.cpp
-        "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-standalone-shell.patch" Standalone/juce_StandaloneFilterWindow.h)
-    set(formats VST3 Standalone)
+# tt_patch_module(<module> TARGETS <targets...> PATCHES <patch> <file>...):
+# one of JUCE's modules with our patches (each patch file says what it mends
+# and why). The module is copied into the build folder and patched there, again
+# whenever a patch or a framework file it changes does; each of the module's
+# interface targets named (each compiles <target>.cpp of the module) compiles
+# the copy in place of the original. PATCHES pairs each patch, in the order
+# applied, with the framework file it changes.
+function(tt_patch_module module)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TARGETS;PATCHES")
 
-    get_target_property(modules juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set(original "${modules}/juce_audio_plugin_client")
-    foreach(format IN LISTS formats)
-        get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
-        set(format_source "${original}/juce_audio_plugin_client_${format}.cpp")
-        if(NOT format_source IN_LIST sources)
-            message(FATAL_ERROR "JUCE's juce_audio_plugin_client_${format} no longer compiles ${format_source} "
+    get_target_property(modules ${module} INTERFACE_JUCE_MODULE_PATH)
+    set(original "${modules}/${module}")
+    foreach(target IN LISTS arg_TARGETS)
+        get_target_property(sources ${target} INTERFACE_SOURCES)
+        set(target_source "${original}/${target}.cpp")
+        if(NOT target_source IN_LIST sources)
+            message(FATAL_ERROR "JUCE's ${target} no longer compiles ${target_source} "
                                 "(it has: ${sources}); the patches in platform/ were made for JUCE 7.0.5's")
         endif()
     endforeach()
 
-    set(copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+    set(copy "${CMAKE_BINARY_DIR}/juce-patched/${module}")
     set(stamp "${copy}.applied")
     set(wanted "${JUCE_VERSION}")
-    set(remaining ${patches})
+    set(remaining ${arg_PATCHES})
     while(remaining)
         list(POP_FRONT remaining patch changed)
         set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -122,8 +121,8 @@ function(tt_patch_plugin_client)
     endif()
 
     set(complete TRUE)
-    foreach(format IN LISTS formats)
-        if(NOT EXISTS "${copy}/juce_audio_plugin_client_${format}.cpp")
+    foreach(target IN LISTS arg_TARGETS)
+        if(NOT EXISTS "${copy}/${target}.cpp")
             set(complete FALSE)
         endif()
     endforeach()
@@ -131,11 +130,11 @@ function(tt_patch_plugin_client)
     if(NOT applied STREQUAL wanted OR NOT complete)
         find_program(TT_PATCH_PROGRAM patch)
         if(NOT TT_PATCH_PROGRAM)
-            message(FATAL_ERROR "'patch' is needed to patch JUCE's plug-in client (tools/install-deps.sh installs it)")
+            message(FATAL_ERROR "'patch' is needed to patch JUCE's ${module} (tools/install-deps.sh installs it)")
         endif()
         file(REMOVE_RECURSE "${copy}" "${stamp}")
         file(COPY "${original}" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched")
-        set(remaining ${patches})
+        set(remaining ${arg_PATCHES})
         while(remaining)
             list(POP_FRONT remaining patch changed)
             execute_process(
@@ -150,18 +149,26 @@ function(tt_patch_plugin_client)
         file(WRITE "${stamp}" "${wanted}")
     endif()
 
-    foreach(format IN LISTS formats)
-        set(format_target juce_audio_plugin_client_${format})
-        get_target_property(sources ${format_target} INTERFACE_SOURCES)
-        list(TRANSFORM sources REPLACE "^${original}/juce_audio_plugin_client_${format}.cpp$"
-                                       "${copy}/juce_audio_plugin_client_${format}.cpp")
-        set_property(TARGET ${format_target} PROPERTY INTERFACE_SOURCES "${sources}")
+    foreach(target IN LISTS arg_TARGETS)
+        get_target_property(sources ${target} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${original}/${target}.cpp$" "${copy}/${target}.cpp")
+        set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
     endforeach()
-    # The fuzzer reads states through the wrapper's own split.
-    set(TT_VST3_WRAPPER_DIR "${copy}/VST3" PARENT_SCOPE)
-    # The wrappers also name their module by path (<juce_audio_plugin_client/...>):
-    # their targets must find the copy there first, or they read both copies'
-    # headers (GCC takes two identical headers for one; clang does not).
-    set(TT_PATCHED_MODULES_DIR "${CMAKE_BINARY_DIR}/juce-patched" PARENT_SCOPE)
 endfunction()
-tt_patch_plugin_client()
+
+# The message manager's lock, for every program that compiles JUCE's modules.
+tt_patch_module(juce_events
+    TARGETS juce_events
+    PATCHES "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-message-manager-lock.patch" messages/juce_MessageManager.cpp)
+
+# The VST3 wrapper and the standalone shell.
+tt_patch_module(juce_audio_plugin_client
+    TARGETS juce_audio_plugin_client_VST3 juce_audio_plugin_client_Standalone
+    PATCHES "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-vst3-wrapper.patch" VST3/juce_VST3_Wrapper.cpp
+            "${PROJECT_SOURCE_DIR}/platform/juce-7.0.5-standalone-shell.patch" Standalone/juce_StandaloneFilterWindow.h)
+# The fuzzer reads states through the wrapper's own split.
+set(TT_VST3_WRAPPER_DIR "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client/VST3")
+# The wrappers also name their module by path (<juce_audio_plugin_client/...>):
+# their targets must find the copy there first, or they read both copies'
+# headers (GCC takes two identical headers for one; clang does not).
+set(TT_PATCHED_MODULES_DIR "${CMAKE_BINARY_DIR}/juce-patched")

@@ -4,6 +4,7 @@
 #include "update/FeedRules.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
+#include "update/ModuleAnchor.h"
 #include "update/RedirectRule.h"
 #include "update/UpdateFiles.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -93,40 +93,6 @@ void recordCheck (const juce::File& feedFile, juce::int64 now, juce::var& feed, 
 
 // Abandoned checks handed to threads of their own when JUCE shut down, not yet ended.
 std::atomic<int> checksLeftToEnd { 0 };
-
-// Where each anchor's end meets the module's finalisers.
-std::mutex anchorsEnded;
-
-// Held by a thread as a thread_local: a destructor of its own (not a
-// defaulted one, which would need no call) is registered with this module,
-// and until the thread ends and runs it, glibc keeps the module mapped,
-// whoever unloads it, and runs none of the module's finalisers.
-struct ModuleAnchor
-{
-    // Everything the thread did happens before the finalisers in fact; the
-    // mutex shows ThreadSanitizer that order, which glibc's own count hides.
-    ~ModuleAnchor() { const std::lock_guard<std::mutex> handOver (anchorsEnded); }
-};
-
-#if defined(__linux__)
-// A finaliser of this module, run at its unloading before any of its static
-// destructors (the C++ runtime runs those as the module's last finaliser).
-[[gnu::destructor]] void takeOverFromEndedAnchors()
-{
-    const std::lock_guard<std::mutex> handOver (anchorsEnded);
-}
-#endif
-
-// Keeps this module loaded until the calling thread ends, where the platform
-// allows it; a no-op elsewhere.
-void keepModuleLoadedWhileThisThreadRuns()
-{
-    if constexpr (platform::threadsCanKeepTheirModuleLoaded)
-    {
-        static thread_local const ModuleAnchor anchor;
-        juce::ignoreUnused (anchor);
-    }
-}
 
 // A check's outcome, filled in by the writer (a feed too large to keep turns
 // into an error there).

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "update/JsonObject.h"
 #include "update/JsonText.h"
+#include "update/ModuleAnchor.h"
 #include "update/UpdateLock.h"
 
 #include <atomic>
@@ -150,7 +151,12 @@ private:
     struct Worker : public juce::Thread
     {
         explicit Worker (Writer& w) : juce::Thread ("Halvern update writer"), writer (w) {}
-        void run() override { writer.drain(); }
+        void run() override
+        {
+            // A host may unload the plug-in while a write runs or this thread returns.
+            keepModuleLoadedWhileThisThreadRuns();
+            writer.drain();
+        }
         Writer& writer;
     };
 

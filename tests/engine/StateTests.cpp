@@ -352,6 +352,8 @@ void onSmallStack (std::function<void()> fn)
     struct Runner : juce::Thread
     {
         explicit Runner (std::function<void()> f) : juce::Thread ("small stack", 256 * 1024), fn (std::move (f)) {}
+        // After a failed wait too: fn must outlive the thread that runs it.
+        ~Runner() override { stopThread (-1); }
         void run() override { fn(); }
         std::function<void()> fn;
     };

@@ -475,6 +475,9 @@ bool restoreOnSmallStack (juce::AudioPluginInstance& plugin, const juce::MemoryB
         {
         }
 
+        // After a failed wait too: `restored` must outlive the thread that sets it.
+        ~Restorer() override { stopThread (-1); }
+
         void run() override
         {
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

@@ -130,6 +130,8 @@ TEST (JsonText, TextAtAllBoundsIsReadOnASmallStack)
     {
     public:
         SmallStack (std::function<void()> work) : juce::Thread ("small stack", 128 * 1024), job (std::move (work)) {}
+        // After a failed wait too: the job must outlive the thread that runs it.
+        ~SmallStack() override { stopThread (-1); }
         void run() override { job(); }
 
     private:

@@ -4,6 +4,8 @@
 #include "update/Service.h"
 #include "update/UpdateFiles.h"
 
+#include <unistd.h>
+
 // Records the skip and returns once it is written: 0, or 1 when it never was.
 extern "C" __attribute__ ((visibility ("default"))) int ttRecordSkip (const char* productId, const char* version)
 {
@@ -15,4 +17,17 @@ extern "C" __attribute__ ((visibility ("default"))) int ttRecordSkip (const char
 extern "C" __attribute__ ((visibility ("default"))) int ttIsEnabled()
 {
     return hvupdate::Service::isEnabled() ? 1 : 0;
+}
+
+// Queues a write that writes a byte to `entered`, waits for one from `release`
+// and writes another to `entered`: until then the module's writer thread runs
+// inside the module, and it uses the descriptors no more after that.
+extern "C" __attribute__ ((visibility ("default"))) void ttQueueHeldWrite (int entered, int release)
+{
+    hvupdate::queueLockedWrite ([entered, release] {
+        char byte = 1;
+        [[maybe_unused]] const auto started = ::write (entered, &byte, 1);
+        [[maybe_unused]] const auto released = ::read (release, &byte, 1);
+        [[maybe_unused]] const auto ended = ::write (entered, &byte, 1);
+    });
 }

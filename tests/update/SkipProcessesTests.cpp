@@ -478,6 +478,42 @@ TEST_F (SkipProcesses, UnloadingOurCodeLeavesARecordLockOfThisProcessHeld)
     }
 }
 
+// A host that unloads our plug-in while the update writer's thread still runs
+// our code (here a write held up as by a stuck file system; a thread that has
+// just finished its writes is still returning through our code too) leaves it
+// loaded until that thread ends: unloaded, the thread would run on in code
+// that is gone.
+TEST_F (SkipProcesses, UnloadingOurCodeWhileItsWriterRunsLeavesItLoaded)
+{
+    // The first copy in a process stays loaded for good (see above).
+    ASSERT_NE (loadUpdateCode (helper(), dir.getChildFile ("first.so")), nullptr) << ::dlerror();
+    const auto copy = dir.getChildFile ("writing.so");
+    auto* const handle = loadUpdateCode (helper(), copy);
+    ASSERT_NE (handle, nullptr) << ::dlerror();
+    const auto queueHeldWrite = reinterpret_cast<void (*) (int, int)> (::dlsym (handle, "ttQueueHeldWrite"));
+    ASSERT_NE (queueHeldWrite, nullptr);
+
+    int entered[2], release[2];
+    ASSERT_EQ (::pipe (entered), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    queueHeldWrite (entered[1], release[0]);
+    char byte = 0;
+    ASSERT_EQ (::read (entered[0], &byte, 1), 1) << "the write never ran";
+
+    ASSERT_EQ (::dlclose (handle), 0);
+    auto* const stillLoaded = ::dlopen (copy.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+
+    // Unloaded, the writer must never wake: its release stays open and unwritten.
+    ASSERT_NE (stillLoaded, nullptr) << "unloaded while its writer thread ran in it";
+
+    EXPECT_EQ (::dlclose (stillLoaded), 0);
+    ASSERT_EQ (::write (release[1], &byte, 1), 1);
+    ASSERT_EQ (::read (entered[0], &byte, 1), 1) << "the write never ended";
+
+    for (const int fd : { entered[0], entered[1], release[0], release[1] })
+        ::close (fd);
+}
+
 // Giving our lock back leaves the lock file open, on the same descriptor, for
 // the next turn and until unloading: an older build in this process may take
 // its lock the moment ours is free, and a close then would give that up.
