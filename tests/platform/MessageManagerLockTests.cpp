@@ -19,34 +19,18 @@
 #include <ostream>
 #include <string>
 
-namespace juce
-{
-// One round of the message loop; JUCE's own loops are made of these.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr auto eventWait = std::chrono::milliseconds (eventWaitMs);
-
-// Runs the message loop on the message thread until done holds; whoever sets
-// it posts a message afterwards, which wakes the loop.
-void dispatchUntil (const std::atomic<bool>& done)
-{
-    while (! done.load())
-        juce::dispatchNextMessageOnSystemQueue (false);
-}
 
 // Lets every message posted so far run.
 void dispatchPostedMessages()
 {
     std::atomic<bool> reached { false };
     juce::MessageManager::callAsync ([&reached] { reached = true; });
-    dispatchUntil (reached);
+    EXPECT_TRUE (pumpUntil ([&reached] { return reached.load(); }, eventWaitMs));
 }
 
-// A thread of the test's own that ends when its work is done and then wakes
-// the message loop.
 class WorkThread : public juce::Thread
 {
 public:
@@ -57,25 +41,18 @@ public:
 
     ~WorkThread() override { stopThread (-1); }
 
-    void run() override
-    {
-        work();
-        juce::MessageManager::callAsync ([this] { finished = true; });
-    }
-
-    std::atomic<bool> finished { false };
+    void run() override { work(); }
 
 private:
     std::function<void()> work;
 };
 
-// Starts the work on a thread of its own and runs the message loop until it is done.
+// Runs the work on a thread of its own, and the message loop until it has ended.
 void runWhileDispatching (std::function<void()> work)
 {
     WorkThread thread (std::move (work));
-    thread.startThread();
-    dispatchUntil (thread.finished);
-    thread.waitForThreadToExit (-1);
+    ASSERT_TRUE (thread.startThread());
+    EXPECT_TRUE (pumpUntil ([&thread] { return ! thread.isThreadRunning(); }, eventWaitMs)) << "the work never ended";
 }
 
 //==============================================================================
